@@ -1,0 +1,298 @@
+#include "trace.h"
+
+#include <GL/glut.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+namespace trace {
+namespace {
+
+struct State {
+  Calls log;
+  bool recording = true;
+  std::vector<int> readings{0};
+  std::size_t next_reading = 0;
+  int step = 0;
+  int last_reading = 0;
+  int window_width = 300;
+  int window_height = 300;
+  int frames_to_run = 0;
+  Run* run = nullptr;
+  void (*reshape)(int, int) = nullptr;
+  void (*draw)() = nullptr;
+};
+
+State& state() {
+  static State instance;
+  return instance;
+}
+
+void Record(const char* name, std::initializer_list<Arg> args, const char* text = nullptr) {
+  State& s = state();
+  if (!s.recording) return;
+  Call call;
+  call.name = name;
+  call.args.assign(args);
+  if (text) call.text = text;
+  s.log.push_back(std::move(call));
+}
+
+Calls TakeLog() {
+  Calls taken;
+  taken.swap(state().log);
+  return taken;
+}
+
+int NextReading() {
+  State& s = state();
+  if (s.next_reading < s.readings.size()) {
+    s.last_reading = s.readings[s.next_reading++];
+  } else {
+    s.last_reading += s.step;
+  }
+  return s.last_reading;
+}
+
+template <typename T>
+bool SameBits(T a, T b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+const Arg& ArgOfKind(const Call& call, std::size_t n, Arg::Kind kind) {
+  if (n >= call.args.size()) throw std::out_of_range(call.name + ": no argument " + std::to_string(n));
+  if (call.args[n].kind != kind) throw std::logic_error(call.name + ": argument " + std::to_string(n) + " is of another kind");
+  return call.args[n];
+}
+
+}  // namespace
+
+bool operator==(const Arg& a, const Arg& b) {
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case Arg::Kind::Int: return a.i == b.i;
+    case Arg::Kind::Float: return SameBits(a.f, b.f);
+    case Arg::Kind::Double: return SameBits(a.d, b.d);
+  }
+  return false;
+}
+
+std::ostream& operator<<(std::ostream& out, const Arg& arg) {
+  const auto precision = out.precision(17);
+  switch (arg.kind) {
+    case Arg::Kind::Int: out << arg.i; break;
+    case Arg::Kind::Float: out << arg.f << 'f'; break;
+    case Arg::Kind::Double: out << arg.d; break;
+  }
+  out.precision(precision);
+  return out;
+}
+
+long long Call::i(std::size_t n) const { return ArgOfKind(*this, n, Arg::Kind::Int).i; }
+float Call::f(std::size_t n) const { return ArgOfKind(*this, n, Arg::Kind::Float).f; }
+double Call::d(std::size_t n) const { return ArgOfKind(*this, n, Arg::Kind::Double).d; }
+
+bool operator==(const Call& a, const Call& b) { return a.name == b.name && a.args == b.args && a.text == b.text; }
+
+std::ostream& operator<<(std::ostream& out, const Call& call) {
+  out << call.name << '(';
+  if (!call.text.empty()) out << '"' << call.text << '"';
+  for (std::size_t n = 0; n < call.args.size(); ++n) out << (n || !call.text.empty() ? ", " : "") << call.args[n];
+  return out << ')';
+}
+
+Calls Named(const Calls& calls, std::string_view name) {
+  Calls named;
+  for (const Call& call : calls) {
+    if (call.name == name) named.push_back(call);
+  }
+  return named;
+}
+
+std::size_t Count(const Calls& calls, std::string_view name) {
+  std::size_t count = 0;
+  for (const Call& call : calls) count += call.name == name;
+  return count;
+}
+
+std::vector<std::string> Names(const Calls& calls) {
+  std::vector<std::string> names;
+  names.reserve(calls.size());
+  for (const Call& call : calls) names.push_back(call.name);
+  return names;
+}
+
+bool operator==(const Colour& a, const Colour& b) { return SameBits(a.r, b.r) && SameBits(a.g, b.g) && SameBits(a.b, b.b); }
+
+bool operator==(const Vertex& a, const Vertex& b) {
+  return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z) && a.colour == b.colour;
+}
+
+std::ostream& operator<<(std::ostream& out, const Colour& colour) {
+  const auto precision = out.precision(9);
+  out << "rgb(" << colour.r << ", " << colour.g << ", " << colour.b << ')';
+  out.precision(precision);
+  return out;
+}
+
+std::ostream& operator<<(std::ostream& out, const Vertex& vertex) {
+  const auto precision = out.precision(9);
+  out << '(' << vertex.x << ", " << vertex.y << ", " << vertex.z << ") " << vertex.colour;
+  out.precision(precision);
+  return out;
+}
+
+std::vector<Vertex> Vertices(const Calls& calls) {
+  std::vector<Vertex> vertices;
+  Colour colour{1, 1, 1};
+  for (const Call& call : calls) {
+    if (call.name == "glColor3f") {
+      colour = {call.f(0), call.f(1), call.f(2)};
+    } else if (call.name == "glVertex3f") {
+      vertices.push_back({call.f(0), call.f(1), call.f(2), colour});
+    }
+  }
+  return vertices;
+}
+
+void SetClock(std::vector<int> readings, int step) {
+  State& s = state();
+  s.readings = std::move(readings);
+  s.next_reading = 0;
+  s.step = step;
+  s.last_reading = 0;
+}
+
+Run RunProgram(ProgramMain main, int frames, std::vector<std::string> args) {
+  State& s = state();
+  Run run;
+  s.run = &run;
+  s.frames_to_run = frames;
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  main(static_cast<int>(args.size()), argv.data());
+  s.run = nullptr;
+  return run;
+}
+
+Calls Frame() {
+  State& s = state();
+  if (!s.draw) throw std::logic_error("trace::Frame: no display function registered");
+  TakeLog();
+  s.draw();
+  return TakeLog();
+}
+
+Calls Reshape(int width, int height) {
+  State& s = state();
+  if (!s.reshape) throw std::logic_error("trace::Reshape: no reshape function registered");
+  s.window_width = width;
+  s.window_height = height;
+  TakeLog();
+  s.reshape(width, height);
+  return TakeLog();
+}
+
+void Mark(const char* name) { Record(name, {}); }
+
+void SetRecording(bool on) { state().recording = on; }
+
+void Reset() { state() = State(); }
+
+}  // namespace trace
+
+using trace::Arg;
+using trace::Record;
+
+// GLUT
+
+void glutInit(int* argc, char** /*argv*/) { Record("glutInit", {*argc}); }
+void glutInitWindowSize(int width, int height) {
+  trace::state().window_width = width;
+  trace::state().window_height = height;
+  Record("glutInitWindowSize", {width, height});
+}
+void glutInitWindowPosition(int x, int y) { Record("glutInitWindowPosition", {x, y}); }
+void glutInitDisplayMode(unsigned int mode) { Record("glutInitDisplayMode", {mode}); }
+int glutCreateWindow(const char* title) {
+  Record("glutCreateWindow", {}, title);
+  return 1;
+}
+void glutReshapeFunc(void (*callback)(int, int)) {
+  trace::state().reshape = callback;
+  Record("glutReshapeFunc", {});
+}
+void glutDisplayFunc(void (*callback)()) {
+  trace::state().draw = callback;
+  Record("glutDisplayFunc", {});
+}
+void glutSwapBuffers() { Record("glutSwapBuffers", {}); }
+void glutPostRedisplay() { Record("glutPostRedisplay", {}); }
+
+int glutGet(GLenum query) {
+  Record("glutGet", {query});
+  trace::State& s = trace::state();
+  switch (query) {
+    case GLUT_ELAPSED_TIME: return trace::NextReading();
+    case GLUT_WINDOW_WIDTH: return s.window_width;
+    case GLUT_WINDOW_HEIGHT: return s.window_height;
+    default: return 0;
+  }
+}
+
+// Runs like GLUT's loop would for a while: the first Reshape, then the frames, then returns.
+void glutMainLoop() {
+  Record("glutMainLoop", {});
+  trace::State& s = trace::state();
+  trace::Run* run = s.run;
+  if (!run) return;
+  run->start_up = trace::TakeLog();
+  if (s.reshape) {
+    s.reshape(s.window_width, s.window_height);
+    run->reshape = trace::TakeLog();
+  }
+  for (int frame = 0; frame < s.frames_to_run && s.draw; ++frame) {
+    s.draw();
+    run->frames.push_back(trace::TakeLog());
+  }
+}
+
+// GLU
+
+void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble near_plane, GLdouble far_plane) {
+  Record("gluPerspective", {fovy, aspect, near_plane, far_plane});
+}
+void gluLookAt(GLdouble eye_x, GLdouble eye_y, GLdouble eye_z, GLdouble centre_x, GLdouble centre_y,
+               GLdouble centre_z, GLdouble up_x, GLdouble up_y, GLdouble up_z) {
+  Record("gluLookAt", {eye_x, eye_y, eye_z, centre_x, centre_y, centre_z, up_x, up_y, up_z});
+}
+
+// GL
+
+void glClearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) { Record("glClearColor", {r, g, b, a}); }
+void glClearDepth(GLclampd depth) { Record("glClearDepth", {depth}); }
+void glClear(GLbitfield mask) { Record("glClear", {mask}); }
+void glDepthFunc(GLenum func) { Record("glDepthFunc", {func}); }
+void glEnable(GLenum cap) { Record("glEnable", {cap}); }
+void glDisable(GLenum cap) { Record("glDisable", {cap}); }
+void glBlendFunc(GLenum source, GLenum destination) { Record("glBlendFunc", {source, destination}); }
+void glAlphaFunc(GLenum func, GLclampf ref) { Record("glAlphaFunc", {func, ref}); }
+void glShadeModel(GLenum mode) { Record("glShadeModel", {mode}); }
+void glHint(GLenum target, GLenum mode) { Record("glHint", {target, mode}); }
+void glPointSize(GLfloat size) { Record("glPointSize", {size}); }
+void glLineWidth(GLfloat width) { Record("glLineWidth", {width}); }
+void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) { Record("glViewport", {x, y, width, height}); }
+void glMatrixMode(GLenum mode) { Record("glMatrixMode", {mode}); }
+void glLoadIdentity() { Record("glLoadIdentity", {}); }
+void glPushMatrix() { Record("glPushMatrix", {}); }
+void glPopMatrix() { Record("glPopMatrix", {}); }
+void glTranslated(GLdouble x, GLdouble y, GLdouble z) { Record("glTranslated", {x, y, z}); }
+void glTranslatef(GLfloat x, GLfloat y, GLfloat z) { Record("glTranslatef", {x, y, z}); }
+void glRotated(GLdouble angle, GLdouble x, GLdouble y, GLdouble z) { Record("glRotated", {angle, x, y, z}); }
+void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) { Record("glRotatef", {angle, x, y, z}); }
+void glBegin(GLenum mode) { Record("glBegin", {mode}); }
+void glEnd() { Record("glEnd", {}); }
+void glVertex3f(GLfloat x, GLfloat y, GLfloat z) { Record("glVertex3f", {x, y, z}); }
+void glColor3f(GLfloat r, GLfloat g, GLfloat b) { Record("glColor3f", {r, g, b}); }

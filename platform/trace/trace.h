@@ -1,0 +1,109 @@
+// The trace platform: GL, GLU and GLUT calls answered by a recorder, for exact behaviour tests.
+//
+// Every call a program makes is kept with its exact arguments (floats bit for bit). The
+// elapsed-time clock follows a script, and glutMainLoop runs Reshape once and then a given
+// number of frames before it hands control back to the test.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trace {
+
+// One argument as the program passed it: integers and enums as Int, and the two float widths
+// kept apart, so that a test can tell a float from a double.
+struct Arg {
+  enum class Kind { Int, Float, Double };
+  Kind kind = Kind::Int;
+  long long i = 0;
+  float f = 0;
+  double d = 0;
+
+  Arg(int value) : kind(Kind::Int), i(value) {}
+  Arg(unsigned value) : kind(Kind::Int), i(value) {}
+  Arg(long long value) : kind(Kind::Int), i(value) {}
+  Arg(float value) : kind(Kind::Float), f(value) {}
+  Arg(double value) : kind(Kind::Double), d(value) {}
+};
+
+// Same kind and the same bits.
+bool operator==(const Arg& a, const Arg& b);
+inline bool operator!=(const Arg& a, const Arg& b) { return !(a == b); }
+std::ostream& operator<<(std::ostream& out, const Arg& arg);
+
+struct Call {
+  std::string name;
+  std::vector<Arg> args;
+  std::string text = {};  // the string argument, for glutCreateWindow
+
+  // The n-th argument, which must be of that kind.
+  long long i(std::size_t n) const;
+  float f(std::size_t n) const;
+  double d(std::size_t n) const;
+};
+
+bool operator==(const Call& a, const Call& b);
+inline bool operator!=(const Call& a, const Call& b) { return !(a == b); }
+std::ostream& operator<<(std::ostream& out, const Call& call);
+
+using Calls = std::vector<Call>;
+
+// The calls of the given name, in order.
+Calls Named(const Calls& calls, std::string_view name);
+std::size_t Count(const Calls& calls, std::string_view name);
+std::vector<std::string> Names(const Calls& calls);
+
+struct Colour {
+  float r, g, b;
+};
+struct Vertex {
+  float x, y, z;
+  Colour colour;  // the colour in force when the vertex was sent
+};
+
+bool operator==(const Colour& a, const Colour& b);
+bool operator==(const Vertex& a, const Vertex& b);
+std::ostream& operator<<(std::ostream& out, const Colour& colour);
+std::ostream& operator<<(std::ostream& out, const Vertex& vertex);
+
+// Every glVertex3f of the calls, each with the last glColor3f before it in the same calls
+// (OpenGL's initial white where there is none).
+std::vector<Vertex> Vertices(const Calls& calls);
+
+// The elapsed-time clock: glutGet(GLUT_ELAPSED_TIME) answers the readings in turn, then keeps
+// adding step to the last one. The default script is a single reading of 0 with a step of 0.
+void SetClock(std::vector<int> readings, int step);
+
+// What RunProgram saw: main's calls up to and including glutMainLoop, the first Reshape, and
+// one list of calls per frame.
+struct Run {
+  Calls start_up;
+  Calls reshape;
+  std::vector<Calls> frames;
+};
+
+using ProgramMain = int (*)(int, char**);
+
+// Runs main with the given command line; glutMainLoop calls Reshape with the window size, then
+// Draw `frames` times, and returns.
+Run RunProgram(ProgramMain main, int frames, std::vector<std::string> args = {"effet"});
+
+// After RunProgram: one more frame, or a resize, with the calls it made.
+Calls Frame();
+Calls Reshape(int width, int height);
+
+// Records a call of the given name with no arguments, so a test can see where its own code
+// ran among the program's calls.
+void Mark(const char* name);
+
+// Off: calls are answered but not kept (for benchmarks). On by default.
+void SetRecording(bool on);
+
+// Forgets every call, callback and clock script.
+void Reset();
+
+}  // namespace trace

@@ -1,0 +1,32 @@
+#include "particle.h"
+
+#include <GL/glut.h>
+
+#include <cmath>
+#include <cstdint>
+
+int previous = 0;
+
+int FrameDelta() {
+  const int now = glutGet(GLUT_ELAPSED_TIME);
+  // Subtracting as unsigned wraps instead of overflowing; the true step is always small.
+  const int result = static_cast<int>(static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(previous));
+  previous = now;
+  return result;
+}
+
+Rgb RainbowColor(float phase) {
+  Rgb colour;
+  colour.r = std::cos(double(phase / 20.0f));
+  colour.g = std::sin(double(phase / 25.0f));
+  colour.b = 1 - 0.5 * std::cos(double(phase / 17.0f));
+  return colour;
+}
+
+Rgb RainbowColorMultiply(float phase) {
+  Rgb colour;
+  colour.r = std::cos(0.05 * phase);
+  colour.g = std::sin(0.04 * phase);
+  colour.b = 1 - 0.5 * std::cos(0.0588 * phase);
+  return colour;
+}

@@ -1,0 +1,46 @@
+// Every program, linked alone on the trace platform: main's calls, the first Reshape and the
+// frame's clear and ending, against the documented settings of the program's row.
+
+#include <GL/glut.h>
+#include <gtest/gtest.h>
+
+#include "program.h"
+#include "startup_table.h"
+
+namespace {
+
+class ProgramShell : public testing::Test {
+ protected:
+  void SetUp() override { trace::Reset(); }
+  const ExpectedRow& row = ExpectedRowFor(EFFETS_PROGRAM);
+};
+
+TEST_F(ProgramShell, MainMakesThePatternsCallsWithTheRowsSettings) {
+  const trace::Run run = trace::RunProgram(effet_main, 0, {EFFETS_PROGRAM});
+  EXPECT_EQ(run.start_up, ExpectedStartUp(row));
+}
+
+TEST_F(ProgramShell, FirstReshapeAndAResize) {
+  const trace::Run run = trace::RunProgram(effet_main, 0, {EFFETS_PROGRAM});
+  EXPECT_EQ(run.reshape, ExpectedReshape(row, row.width, row.height));
+  EXPECT_EQ(trace::Reshape(640, 360), ExpectedReshape(row, 640, 360));
+}
+
+TEST_F(ProgramShell, FrameClearsAsTheRowSaysAndEndsWithSwapThenRedisplay) {
+  trace::SetClock({40}, 16);
+  const trace::Run run = trace::RunProgram(effet_main, 2, {EFFETS_PROGRAM});
+  for (const trace::Calls& frame : run.frames) {
+    ASSERT_GE(frame.size(), 2u);
+    EXPECT_EQ(frame[frame.size() - 2].name, "glutSwapBuffers");
+    EXPECT_EQ(frame[frame.size() - 1].name, "glutPostRedisplay");
+    const trace::Calls clears = trace::Named(frame, "glClear");
+    if (row.clears) {
+      ASSERT_EQ(clears.size(), 1u);
+      EXPECT_EQ(clears[0].i(0), GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+      EXPECT_TRUE(clears.empty());
+    }
+  }
+}
+
+}  // namespace

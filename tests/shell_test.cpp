@@ -1,0 +1,220 @@
+// The shell on the trace platform: start-up patterns and GL presets for every row, the
+// projection on resize, the frame clock, the rainbow colours and the generator.
+
+#include <GL/glut.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "built_programs.h"
+#include "shell/effect_shell.h"
+#include "shell/particle.h"
+#include "shell/random.h"
+#include "startup_table.h"
+
+namespace {
+
+const ShellSettings* running_settings = nullptr;
+
+void MarkStartUp() { trace::Mark("start-up work"); }
+void InitGlForRow() { ApplyGlState(*running_settings); }
+void ReshapeForRow(int width, int height) { ApplyProjection(*running_settings, width, height); }
+void DrawNothing() {}
+
+int RunRow(int argc, char** argv) {
+  return RunEffect(*running_settings, &argc, argv, {MarkStartUp, InitGlForRow, ReshapeForRow, DrawNothing});
+}
+
+class ShellRow : public testing::TestWithParam<ExpectedRow> {
+ protected:
+  void SetUp() override {
+    trace::Reset();
+    running_settings = &ShellSettingsFor(GetParam().program.c_str());
+  }
+};
+
+std::string RowName(const testing::TestParamInfo<ExpectedRow>& info) { return info.param.program; }
+
+TEST_P(ShellRow, StartsUpInItsPatternsOrderWithItsSettings) {
+  const ExpectedRow& row = GetParam();
+  // The scenes have no start-up work of their own, so the shell does not run one for them.
+  const bool has_start_up_work = row.family != Family::Scene;
+  const trace::Run run = trace::RunProgram(RunRow, 0);
+  EXPECT_EQ(run.start_up, ExpectedStartUp(row, has_start_up_work ? "start-up work" : nullptr));
+}
+
+TEST_P(ShellRow, FirstReshapeUsesTheWindowSize) {
+  const ExpectedRow& row = GetParam();
+  const trace::Run run = trace::RunProgram(RunRow, 0);
+  EXPECT_EQ(run.reshape, ExpectedReshape(row, row.width, row.height));
+}
+
+TEST_P(ShellRow, ClearColumnMatches) {
+  const bool clears = running_settings->clear == FrameClear::ColourAndDepth;
+  EXPECT_EQ(clears, GetParam().clears);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, ShellRow, testing::ValuesIn(ExpectedRows()), RowName);
+
+TEST(ShellTable, HoldsEveryProgramOnce) {
+  std::set<std::string> names;
+  for (std::size_t n = 0; n < kShellSettingsCount; ++n) names.insert(kShellSettings[n].program);
+  EXPECT_EQ(names.size(), kShellSettingsCount);
+  EXPECT_EQ(kShellSettingsCount, ExpectedRows().size());
+  for (const ExpectedRow& row : ExpectedRows()) EXPECT_EQ(names.count(row.program), 1u) << row.program;
+}
+
+TEST(ShellTable, EveryBuiltProgramHasARow) {
+  for (const char* program : kBuiltPrograms) {
+    const bool found = std::any_of(kShellSettings, kShellSettings + kShellSettingsCount,
+                                   [&](const ShellSettings& row) { return std::string(row.program) == program; });
+    EXPECT_TRUE(found) << program << " is built but has no settings row";
+  }
+}
+
+struct ReshapeCase {
+  const char* program;
+  int width, height;
+};
+
+class Reshape : public testing::TestWithParam<ReshapeCase> {};
+
+TEST_P(Reshape, KeepsViewportOnWindowAndAspectAtWidthOverHeight) {
+  const ReshapeCase& shape = GetParam();
+  trace::Reset();
+  running_settings = &ShellSettingsFor(shape.program);
+  trace::RunProgram(RunRow, 0);
+  EXPECT_EQ(trace::Reshape(shape.width, shape.height),
+            ExpectedReshape(ExpectedRowFor(shape.program), shape.width, shape.height));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachPattern, Reshape,
+                         testing::Values(ReshapeCase{"effet_r9", 640, 480}, ReshapeCase{"effet_r9", 300, 0},
+                                         ReshapeCase{"effet_nc2", 200, 700}, ReshapeCase{"effet_nc2", 1, 0},
+                                         ReshapeCase{"ovni", 1920, 1080}, ReshapeCase{"ovni", 500, 0}));
+
+TEST(ReshapeHeightZero, UsesAHeightOfOneForTheAspectOnly) {
+  trace::Reset();
+  running_settings = &ShellSettingsFor("effet_r1");
+  trace::RunProgram(RunRow, 0);
+  const trace::Calls calls = trace::Reshape(300, 0);
+  const trace::Calls perspective = trace::Named(calls, "gluPerspective");
+  ASSERT_EQ(perspective.size(), 1u);
+  EXPECT_EQ(perspective[0].d(1), 300.0);
+  EXPECT_TRUE(std::isfinite(perspective[0].d(1)));
+  EXPECT_EQ(trace::Named(calls, "glViewport")[0], (trace::Call{"glViewport", {0, 0, 300, 0}}));
+}
+
+class FrameDeltaClock : public testing::Test {
+ protected:
+  void SetUp() override {
+    trace::Reset();
+    previous = 0;
+  }
+};
+
+TEST_F(FrameDeltaClock, FirstCallReturnsTheTimeSinceGlutStarted) {
+  trace::SetClock({1234}, 0);
+  EXPECT_EQ(FrameDelta(), 1234);
+  EXPECT_EQ(previous, 1234);
+}
+
+TEST_F(FrameDeltaClock, SteadyStepsAndTheSameMillisecond) {
+  trace::SetClock({500, 516, 533, 533, 549}, 0);
+  EXPECT_EQ(FrameDelta(), 500);
+  EXPECT_EQ(FrameDelta(), 16);
+  EXPECT_EQ(FrameDelta(), 17);
+  EXPECT_EQ(FrameDelta(), 0);
+  EXPECT_EQ(FrameDelta(), 16);
+}
+
+TEST_F(FrameDeltaClock, WrappedClockGivesTheTrueSmallStep) {
+  trace::SetClock({INT_MAX - 5, INT_MIN + 10}, 0);
+  FrameDelta();
+  EXPECT_EQ(FrameDelta(), 16);  // 6 steps up to INT_MAX, one to wrap, 10 more
+}
+
+TEST_F(FrameDeltaClock, ReadsTheElapsedTimeOncePerCall) {
+  trace::SetClock({100}, 10);
+  trace::RunProgram([](int, char**) { return 0; }, 0);
+  FrameDelta();
+  FrameDelta();
+  EXPECT_EQ(previous, 110);
+}
+
+// Values worked out from the formulas with a calculator; the tolerance is about one float ulp.
+struct ColourCase {
+  float phase;
+  Rgb division;
+  Rgb multiply;
+};
+
+class Rainbow : public testing::TestWithParam<ColourCase> {};
+
+TEST_P(Rainbow, BothVariantsMatchTheirFormulas) {
+  const ColourCase& c = GetParam();
+  const Rgb division = RainbowColor(c.phase);
+  const Rgb multiply = RainbowColorMultiply(c.phase);
+  EXPECT_NEAR(division.r, c.division.r, 1.5e-7);
+  EXPECT_NEAR(division.g, c.division.g, 1.5e-7);
+  EXPECT_NEAR(division.b, c.division.b, 1.5e-7);
+  EXPECT_NEAR(multiply.r, c.multiply.r, 1.5e-7);
+  EXPECT_NEAR(multiply.g, c.multiply.g, 1.5e-7);
+  EXPECT_NEAR(multiply.b, c.multiply.b, 1.5e-7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, Rainbow,
+    testing::Values(
+        ColourCase{0.0f, {1, 0, 0.5f}, {1, 0, 0.5f}},
+        // cos(0.5), sin(0.4); the blues 1 - cos(10/17)/2 and 1 - cos(0.588)/2.
+        ColourCase{10.0f, {0.87758256f, 0.38941834f, 0.58403941f}, {0.87758256f, 0.38941834f, 0.58397413f}},
+        // cos(50), sin(40). The division blue takes 1000/17 in single precision, 58.823528,
+        // which moves it by four ulps from the double quotient's 1.3236609; the multiply blue
+        // has drifted to 1 - cos(58.8)/2.
+        ColourCase{1000.0f, {0.96496603f, 0.74511316f, 1.32366041f}, {0.96496603f, 0.74511316f, 1.31460482f}}));
+
+TEST(RainbowExact, PhaseZeroIsExactlyRedWithHalfBlue) {
+  const Rgb division = RainbowColor(0.0f);
+  const Rgb multiply = RainbowColorMultiply(0.0f);
+  EXPECT_EQ(division.r, 1.0f);
+  EXPECT_EQ(division.g, 0.0f);
+  EXPECT_EQ(division.b, 0.5f);
+  EXPECT_EQ(multiply.r, 1.0f);
+  EXPECT_EQ(multiply.g, 0.0f);
+  EXPECT_EQ(multiply.b, 0.5f);
+}
+
+TEST(Generator, FirstValuesAreThoseOfTheStandardsExample) {
+  SeedRand(1);
+  // next = next * 1103515245 + 12345 (mod 2^32), result (next / 65536) % 32768, from next = 1.
+  const int expected[] = {16838, 5758, 10113, 17515, 31051, 5627, 23010, 7419, 16212, 4086};
+  for (int value : expected) EXPECT_EQ(Rand(), value);
+}
+
+TEST(Generator, StaysWithinFifteenBitsAndReachesBothEnds) {
+  SeedRand(1);
+  int lowest = INT_MAX;
+  int highest = INT_MIN;
+  for (int n = 0; n < 200000; ++n) {
+    const int value = Rand();
+    lowest = std::min(lowest, value);
+    highest = std::max(highest, value);
+  }
+  EXPECT_EQ(lowest, 0);
+  EXPECT_EQ(highest, 32767);
+}
+
+TEST(Generator, ReseedingRestartsTheSequence) {
+  SeedRand(1);
+  const int first = Rand();
+  Rand();
+  SeedRand(1);
+  EXPECT_EQ(Rand(), first);
+}
+
+}  // namespace
