@@ -1,0 +1,204 @@
+// The GLUT calls the programs make, answered over OSMesa: one window rendered into memory, a
+// virtual elapsed-time clock, an emulated double buffer and a main loop that runs a fixed number
+// of frames, writes the frames asked for as PNGs and returns.
+#define GL_GLEXT_PROTOTYPES
+#include <GL/osmesa.h>
+#include <GL/glut.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "headless.h"
+#include "png_file.h"
+
+namespace headless {
+
+namespace {
+
+using Pixels = std::vector<std::uint8_t>;  // RGBA, bottom row first
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::exit(2);
+}
+
+Pixels BlankPixels(Size size) { return Pixels(static_cast<std::size_t>(size.width) * size.height * 4, 0); }
+
+// The part of old that fits the new size, kept at the bottom-left corner; the rest black.
+Pixels Resized(const Pixels& old, Size old_size, Size new_size) {
+  Pixels resized = BlankPixels(new_size);
+  const int width = std::min(old_size.width, new_size.width);
+  const int height = std::min(old_size.height, new_size.height);
+  for (int y = 0; y < height; ++y) {
+    std::copy_n(&old[static_cast<std::size_t>(y) * old_size.width * 4], width * 4,
+                &resized[static_cast<std::size_t>(y) * new_size.width * 4]);
+  }
+  return resized;
+}
+
+// Everything one run keeps; glutInit starts a new one.
+struct Window {
+  std::string program = "headless";
+  Options options;
+  Size requested_size{300, 300};
+  unsigned display_mode = GLUT_RGB | GLUT_SINGLE;
+  Size size;
+  OSMesaContext context = nullptr;
+  Pixels back;   // what GL renders into
+  Pixels front;  // what the window shows
+  void (*reshape)(int, int) = nullptr;
+  void (*display)() = nullptr;
+  bool redisplay_pending = false;
+  int clock_ms = 0;
+};
+
+Window window;
+
+void BindBackBuffer() {
+  if (!OSMesaMakeCurrent(window.context, window.back.data(), GL_UNSIGNED_BYTE, window.size.width,
+                         window.size.height)) {
+    Fail(window.program + ": OSMesa cannot render at " + std::to_string(window.size.width) + "x" +
+         std::to_string(window.size.height));
+  }
+}
+
+// Puts pixels into the buffer GL renders into, leaving all of the program's state as it was.
+void UploadToBackBuffer(const Pixels& pixels) {
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+  for (GLenum test : {GL_ALPHA_TEST, GL_BLEND, GL_DEPTH_TEST, GL_SCISSOR_TEST, GL_STENCIL_TEST, GL_FOG,
+                      GL_TEXTURE_1D, GL_TEXTURE_2D, GL_COLOR_LOGIC_OP, GL_DITHER}) {
+    glDisable(test);
+  }
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glPixelZoom(1, 1);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  glWindowPos2i(0, 0);
+  glDrawPixels(window.size.width, window.size.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glPopClientAttrib();
+  glPopAttrib();
+  glFinish();
+}
+
+void ResizeWindow(Size size) {
+  const Size old_size = window.size;
+  glFinish();
+  window.back = Resized(window.back, old_size, size);
+  window.front = Resized(window.front, old_size, size);
+  window.size = size;
+  BindBackBuffer();
+  UploadToBackBuffer(window.back);
+  window.redisplay_pending = true;
+  if (window.reshape) window.reshape(size.width, size.height);
+}
+
+bool WantsPng(int frame) {
+  const Options& options = window.options;
+  return options.png_every > 0 ? frame % options.png_every == 0 : frame == options.frames;
+}
+
+void WriteFrame(int frame) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame-%05d.png", frame);
+  const std::string path = (std::filesystem::path(window.options.out_dir) / name).string();
+  const std::string error = WriteRgbPng(path, window.front, window.size.width, window.size.height);
+  if (!error.empty()) Fail(window.program + ": " + error);
+}
+
+}  // namespace
+
+}  // namespace headless
+
+using headless::window;
+
+void glutInit(int* argc, char** argv) {
+  if (window.context) OSMesaDestroyContext(window.context);
+  window = headless::Window{};
+  if (*argc > 0 && argv[0]) window.program = std::filesystem::path(argv[0]).filename().string();
+  headless::ParseResult parsed = headless::ParseOptions(argc, argv);
+  if (!parsed.error.empty()) headless::Fail(window.program + ": " + parsed.error);
+  window.options = std::move(parsed.options);
+  window.clock_ms = window.options.first_ms.value_or(window.options.ms_per_frame);
+}
+
+void glutInitWindowSize(int width, int height) { window.requested_size = {width, height}; }
+
+void glutInitWindowPosition(int, int) {}  // no screen to place it on
+
+void glutInitDisplayMode(unsigned int mode) { window.display_mode = mode; }
+
+int glutCreateWindow(const char*) {
+  window.size = window.options.size.value_or(window.requested_size);
+  const GLint depth_bits = (window.display_mode & GLUT_DEPTH) ? 24 : 0;
+  window.context = OSMesaCreateContextExt(OSMESA_RGBA, depth_bits, 0, 0, nullptr);
+  if (!window.context) headless::Fail(window.program + ": OSMesa cannot create a context");
+  window.back = headless::BlankPixels(window.size);
+  window.front = headless::BlankPixels(window.size);
+  headless::BindBackBuffer();
+  return 1;
+}
+
+void glutReshapeFunc(void (*callback)(int, int)) { window.reshape = callback; }
+
+void glutDisplayFunc(void (*callback)()) { window.display = callback; }
+
+void glutPostRedisplay() { window.redisplay_pending = true; }
+
+void glutSwapBuffers() {
+  glFinish();
+  if (window.options.swap == headless::SwapMode::Copy) {
+    window.front = window.back;
+  } else {
+    // The back buffer now holds what the window showed before: two frames old.
+    std::swap(window.front, window.back);
+    headless::BindBackBuffer();
+    headless::UploadToBackBuffer(window.back);
+  }
+}
+
+int glutGet(GLenum query) {
+  switch (query) {
+    case GLUT_ELAPSED_TIME:
+      return window.clock_ms;
+    case GLUT_WINDOW_WIDTH:
+      return window.size.width;
+    case GLUT_WINDOW_HEIGHT:
+      return window.size.height;
+    case GLUT_INIT_DISPLAY_MODE:
+      return static_cast<int>(window.display_mode);
+    default:
+      return 0;
+  }
+}
+
+void glutMainLoop() {
+  if (!window.context) headless::Fail(window.program + ": glutMainLoop before glutCreateWindow");
+  std::error_code error;
+  std::filesystem::create_directories(window.options.out_dir, error);
+  if (error) headless::Fail(window.program + ": cannot create " + window.options.out_dir + ": " + error.message());
+
+  // The window is shown: GLUT reshapes it once before the first frame.
+  window.redisplay_pending = true;
+  if (window.reshape) window.reshape(window.size.width, window.size.height);
+  for (int frame = 1; frame <= window.options.frames; ++frame) {
+    for (const headless::Resize& resize : window.options.resizes) {
+      if (resize.before_frame == frame) headless::ResizeWindow(resize.size);
+    }
+    if (window.redisplay_pending && window.display) {
+      window.redisplay_pending = false;
+      window.display();
+    }
+    if (headless::WantsPng(frame)) headless::WriteFrame(frame);
+    window.clock_ms += window.options.ms_per_frame;
+  }
+  glFinish();
+}

@@ -1,0 +1,68 @@
+// The headless platform: GLUT answered over OSMesa, so that a program's unchanged source renders
+// with real Mesa into memory and leaves PNG frames instead of a window.
+//
+// Link a program with this library (libheadless), OSMesa and GLU in place of freeglut and libGL;
+// the build makes `P_headless` for every program P. Its settings are GLUT-style options, which
+// glutInit reads and removes from argv:
+//
+//   -frames N             frames to draw before glutMainLoop returns (60)
+//   -ms-per-frame MS      the elapsed-time clock's step per frame (16)
+//   -first-ms MS          the clock's reading during the first frame (one step)
+//   -size WxH             the window size, instead of the program's own (also -geometry WxH[+X+Y])
+//   -swap copy|exchange   what glutSwapBuffers leaves in the back buffer: the frame just shown
+//                         (copy) or the one before it (exchange, as page-flipping hardware) (exchange)
+//   -png-every K          write frames K, 2K, 3K ... (without it: the last frame only)
+//   -out DIR              where the frames go, as DIR/frame-00001.png ... (created if missing; .)
+//   -resize-at F:WxH      resize the window to WxH just before frame F (Reshape is called); repeatable
+//
+// The clock reads -first-ms until the first frame ends, then moves on by one step per frame. GLUT's
+// own -display, -iconic, -direct, -indirect, -sync and -gldebug are accepted and mean nothing here.
+// Any other option starting with '-', or a bad value, ends the process with a one-line message
+// naming it and status 2, before anything is written.
+//
+// A PNG shows what the window shows after that frame's swap: the front buffer, top row first.
+// GL sees a single buffer (the back buffer), so glReadBuffer(GL_FRONT) reads the back buffer.
+//
+// Driving it from a test: run `build/bin/P_headless -frames 6 -png-every 1 -out DIR` and read
+// DIR/frame-00001.png ... DIR/frame-00006.png (tests/image_support.h reads them). A test may also
+// link this library and call the GLUT functions itself: every glutInit starts afresh.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace headless {
+
+enum class SwapMode { Copy, Exchange };
+
+struct Size {
+  int width = 0;
+  int height = 0;
+};
+
+struct Resize {
+  int before_frame = 0;  // 1-based
+  Size size;
+};
+
+struct Options {
+  int frames = 60;
+  int ms_per_frame = 16;
+  std::optional<int> first_ms;  // none: one step
+  std::optional<Size> size;     // none: the size the program asks for
+  SwapMode swap = SwapMode::Exchange;
+  int png_every = 0;            // 0: the last frame only
+  std::string out_dir = ".";
+  std::vector<Resize> resizes;
+};
+
+// Reads the options above from argv and removes them, as glutInit does with GLUT's own; on a bad
+// or unknown option, returns the one-line message instead and leaves argv alone.
+struct ParseResult {
+  Options options;
+  std::string error;  // empty on success
+};
+ParseResult ParseOptions(int* argc, char** argv);
+
+}  // namespace headless

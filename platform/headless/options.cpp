@@ -1,0 +1,149 @@
+// The headless platform's command line: GLUT-style options, read and removed by glutInit.
+#include <charconv>
+#include <string_view>
+
+#include "headless.h"
+
+namespace headless {
+
+namespace {
+
+// A whole decimal integer in [minimum, maximum], nothing before or after it.
+std::optional<int> ParseInt(std::string_view text, int minimum, int maximum) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, status] = std::from_chars(text.data(), end, value);
+  if (text.empty() || status != std::errc() || stop != end || value < minimum || value > maximum) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+constexpr int kLargestSide = 8192;
+
+// "WxH" with both sides in 1..8192; with allow_position, an optional "+X+Y" after it.
+std::optional<Size> ParseSize(std::string_view text, bool allow_position = false) {
+  if (allow_position) {
+    const auto plus = text.find_first_of("+-");
+    if (plus != std::string_view::npos) text = text.substr(0, plus);
+  }
+  const auto x = text.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  const auto width = ParseInt(text.substr(0, x), 1, kLargestSide);
+  const auto height = ParseInt(text.substr(x + 1), 1, kLargestSide);
+  if (!width || !height) return std::nullopt;
+  return Size{*width, *height};
+}
+
+// "F:WxH".
+std::optional<Resize> ParseResize(std::string_view text) {
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const auto frame = ParseInt(text.substr(0, colon), 1, 1 << 30);
+  const auto size = ParseSize(text.substr(colon + 1));
+  if (!frame || !size) return std::nullopt;
+  return Resize{*frame, *size};
+}
+
+// GLUT's own options, which mean nothing without a window system; the flag says whether a value follows.
+struct WindowSystemOption {
+  std::string_view name;
+  bool takes_value;
+};
+constexpr WindowSystemOption kWindowSystemOptions[] = {
+    {"-display", true}, {"-iconic", false}, {"-direct", false},
+    {"-indirect", false}, {"-sync", false}, {"-gldebug", false},
+};
+
+// The platform's own options, each followed by a value.
+constexpr std::string_view kValueOptions[] = {
+    "-frames", "-ms-per-frame", "-first-ms", "-size", "-geometry", "-swap", "-png-every", "-out", "-resize-at",
+};
+
+bool TakesValue(std::string_view name) {
+  for (const auto option : kValueOptions) {
+    if (name == option) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+ParseResult ParseOptions(int* argc, char** argv) {
+  ParseResult result;
+  Options& options = result.options;
+  std::vector<char*> kept;
+  if (*argc > 0) kept.push_back(argv[0]);
+
+  for (int n = 1; n < *argc; ++n) {
+    const std::string_view name = argv[n];
+    if (name.empty() || name[0] != '-') {
+      kept.push_back(argv[n]);  // not an option: left for the program, as GLUT does
+      continue;
+    }
+    auto fail = [&](const std::string& why) {
+      result.error = why;
+      return result;
+    };
+
+    bool matched_window_system_option = false;
+    for (const auto& option : kWindowSystemOptions) {
+      if (name != option.name) continue;
+      if (option.takes_value && ++n >= *argc) return fail("option '" + std::string(name) + "' needs a value");
+      matched_window_system_option = true;
+    }
+    if (matched_window_system_option) continue;
+
+    if (!TakesValue(name)) return fail("unknown option '" + std::string(name) + "'");
+    if (n + 1 >= *argc) return fail("option '" + std::string(name) + "' needs a value");
+    const std::string_view value = argv[n + 1];
+    auto bad_value = [&] {
+      return fail("bad value '" + std::string(value) + "' for option '" + std::string(name) + "'");
+    };
+
+    if (name == "-frames") {
+      const auto frames = ParseInt(value, 1, 1 << 24);
+      if (!frames) return bad_value();
+      options.frames = *frames;
+    } else if (name == "-ms-per-frame") {
+      const auto step = ParseInt(value, 0, 1 << 20);
+      if (!step) return bad_value();
+      options.ms_per_frame = *step;
+    } else if (name == "-first-ms") {
+      const auto first = ParseInt(value, 0, 1 << 30);
+      if (!first) return bad_value();
+      options.first_ms = *first;
+    } else if (name == "-size" || name == "-geometry") {
+      const auto size = ParseSize(value, name == "-geometry");
+      if (!size) return bad_value();
+      options.size = *size;
+    } else if (name == "-swap") {
+      if (value == "copy") {
+        options.swap = SwapMode::Copy;
+      } else if (value == "exchange") {
+        options.swap = SwapMode::Exchange;
+      } else {
+        return bad_value();
+      }
+    } else if (name == "-png-every") {
+      const auto every = ParseInt(value, 1, 1 << 24);
+      if (!every) return bad_value();
+      options.png_every = *every;
+    } else if (name == "-out") {
+      if (value.empty()) return bad_value();
+      options.out_dir = std::string(value);
+    } else if (name == "-resize-at") {
+      const auto resize = ParseResize(value);
+      if (!resize) return bad_value();
+      options.resizes.push_back(*resize);
+    }
+    ++n;
+  }
+
+  for (std::size_t n = 0; n < kept.size(); ++n) argv[n] = kept[n];
+  if (*argc > static_cast<int>(kept.size())) argv[kept.size()] = nullptr;
+  *argc = static_cast<int>(kept.size());
+  return result;
+}
+
+}  // namespace headless

@@ -1,0 +1,14 @@
+// Writing an RGBA frame as an 8-bit RGB PNG.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace headless {
+
+// pixels: width * height RGBA bytes, bottom row first as OpenGL keeps them; the PNG has the top row
+// first and no alpha (the window is RGB). On failure returns a one-line reason and leaves no file.
+std::string WriteRgbPng(const std::string& path, const std::vector<std::uint8_t>& pixels, int width, int height);
+
+}  // namespace headless

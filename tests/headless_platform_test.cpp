@@ -1,0 +1,250 @@
+// The headless platform itself, driven in-process as a tiny GLUT program: its options, clock,
+// reshape, depth buffer, buffer swap and PNG frames.
+#include <GL/glut.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "headless/headless.h"
+#include "image_support.h"
+
+namespace {
+
+using headless::Options;
+using headless::ParseOptions;
+using headless::SwapMode;
+
+// Holds an argv as GLUT sees it: writable strings and a null at the end.
+struct CommandLine {
+  explicit CommandLine(std::vector<std::string> words) : words(std::move(words)) {
+    for (auto& word : this->words) pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    argc = static_cast<int>(this->words.size());
+  }
+  std::vector<std::string> Remaining() const { return {pointers.begin(), pointers.begin() + argc}; }
+
+  std::vector<std::string> words;
+  std::vector<char*> pointers;
+  int argc = 0;
+};
+
+TEST(HeadlessOptions, ReadsEverySettingAndLeavesTheRestOfArgv) {
+  CommandLine line({"prog", "-frames", "120", "keep", "-ms-per-frame", "20", "-first-ms", "40", "-size", "64x48",
+                    "-swap", "copy", "-png-every", "10", "-out", "dir", "-resize-at", "60:200x100", "-display", ":1",
+                    "-resize-at", "70:8x9", "-sync", "last"});
+  const auto parsed = ParseOptions(&line.argc, line.pointers.data());
+  ASSERT_EQ(parsed.error, "");
+  const Options& options = parsed.options;
+  EXPECT_EQ(options.frames, 120);
+  EXPECT_EQ(options.ms_per_frame, 20);
+  EXPECT_EQ(options.first_ms, 40);
+  ASSERT_TRUE(options.size);
+  EXPECT_EQ(options.size->width, 64);
+  EXPECT_EQ(options.size->height, 48);
+  EXPECT_EQ(options.swap, SwapMode::Copy);
+  EXPECT_EQ(options.png_every, 10);
+  EXPECT_EQ(options.out_dir, "dir");
+  ASSERT_EQ(options.resizes.size(), 2u);
+  EXPECT_EQ(options.resizes[0].before_frame, 60);
+  EXPECT_EQ(options.resizes[0].size.width, 200);
+  EXPECT_EQ(options.resizes[0].size.height, 100);
+  EXPECT_EQ(options.resizes[1].before_frame, 70);
+  EXPECT_EQ(line.Remaining(), (std::vector<std::string>{"prog", "keep", "last"}));
+  EXPECT_EQ(line.pointers[line.argc], nullptr);
+}
+
+TEST(HeadlessOptions, DefaultsExchangeTheBuffersAndWriteTheLastFrame) {
+  CommandLine line({"prog"});
+  const auto parsed = ParseOptions(&line.argc, line.pointers.data());
+  EXPECT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.swap, SwapMode::Exchange);
+  EXPECT_EQ(parsed.options.png_every, 0);
+  EXPECT_FALSE(parsed.options.size);
+  EXPECT_FALSE(parsed.options.first_ms);
+  EXPECT_EQ(line.argc, 1);
+}
+
+TEST(HeadlessOptions, GeometryGivesTheSizeAndIgnoresThePosition) {
+  CommandLine line({"prog", "-geometry", "640x480+10+20"});
+  const auto parsed = ParseOptions(&line.argc, line.pointers.data());
+  ASSERT_EQ(parsed.error, "");
+  ASSERT_TRUE(parsed.options.size);
+  EXPECT_EQ(parsed.options.size->width, 640);
+  EXPECT_EQ(parsed.options.size->height, 480);
+}
+
+struct BadOption {
+  std::vector<std::string> words;
+  std::string message;
+};
+void PrintTo(const BadOption& bad, std::ostream* out) {
+  for (const auto& word : bad.words) *out << word << " ";
+}
+
+class HeadlessBadOption : public testing::TestWithParam<BadOption> {};
+
+TEST_P(HeadlessBadOption, IsNamedAndArgvIsLeftAlone) {
+  std::vector<std::string> words = {"prog"};
+  words.insert(words.end(), GetParam().words.begin(), GetParam().words.end());
+  CommandLine line(words);
+  const auto parsed = ParseOptions(&line.argc, line.pointers.data());
+  EXPECT_EQ(parsed.error, GetParam().message);
+  EXPECT_EQ(line.Remaining(), words);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeadlessBadOption,
+    testing::Values(BadOption{{"-bogus"}, "unknown option '-bogus'"},
+                    BadOption{{"-frames", "10", "-fps", "3"}, "unknown option '-fps'"},
+                    BadOption{{"-frames"}, "option '-frames' needs a value"},
+                    BadOption{{"-frames", "0"}, "bad value '0' for option '-frames'"},
+                    BadOption{{"-frames", "12x"}, "bad value '12x' for option '-frames'"},
+                    BadOption{{"-ms-per-frame", "-5"}, "bad value '-5' for option '-ms-per-frame'"},
+                    BadOption{{"-size", "640"}, "bad value '640' for option '-size'"},
+                    BadOption{{"-size", "0x10"}, "bad value '0x10' for option '-size'"},
+                    BadOption{{"-size", "64x48+0+0"}, "bad value '64x48+0+0' for option '-size'"},
+                    BadOption{{"-swap", "flip"}, "bad value 'flip' for option '-swap'"},
+                    BadOption{{"-png-every", "0"}, "bad value '0' for option '-png-every'"},
+                    BadOption{{"-resize-at", "60"}, "bad value '60' for option '-resize-at'"},
+                    BadOption{{"-resize-at", "0:10x10"}, "bad value '0:10x10' for option '-resize-at'"},
+                    BadOption{{"-display"}, "option '-display' needs a value"}));
+
+// A tiny GLUT program: its callbacks note what they see, frame by frame.
+struct Seen {
+  std::vector<std::string> events;     // "reshape WxH" and "draw"
+  std::vector<int> clock;              // glutGet(GLUT_ELAPSED_TIME) in each frame
+  std::vector<GLubyte> back_at_start;  // the red of the back buffer's centre when each frame starts
+  int depth_bits = -1;
+  int frame = 0;
+};
+Seen seen;
+
+void NoteReshape(int width, int height) {
+  seen.events.push_back("reshape " + std::to_string(width) + "x" + std::to_string(height));
+  glViewport(0, 0, width, height);
+}
+
+// Frame k reads what the back buffer holds, then clears it to red k*40 and shows it.
+void DrawNumberedFrame() {
+  seen.events.push_back("draw");
+  seen.clock.push_back(glutGet(GLUT_ELAPSED_TIME));
+  GLubyte pixel[4] = {};
+  glReadPixels(glutGet(GLUT_WINDOW_WIDTH) / 2, glutGet(GLUT_WINDOW_HEIGHT) / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  seen.back_at_start.push_back(pixel[0]);
+  glGetIntegerv(GL_DEPTH_BITS, &seen.depth_bits);
+  ++seen.frame;
+  glClearColor(seen.frame * 40 / 255.0f, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glutSwapBuffers();
+  glutPostRedisplay();
+}
+
+void RunTinyProgram(std::vector<std::string> options, unsigned mode = GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH) {
+  seen = Seen{};
+  options.insert(options.begin(), "tiny");
+  CommandLine line(options);
+  glutInit(&line.argc, line.pointers.data());
+  glutInitWindowSize(40, 30);
+  glutInitDisplayMode(mode);
+  glutCreateWindow("tiny");
+  glutReshapeFunc(NoteReshape);
+  glutDisplayFunc(DrawNumberedFrame);
+  glutMainLoop();
+}
+
+class HeadlessRun : public testing::Test {
+ protected:
+  image::TemporaryDirectory out;
+  std::string out_dir() const { return out.path().string(); }
+};
+
+TEST_F(HeadlessRun, ClockReadsTheFirstReadingThenStepsOncePerFrame) {
+  RunTinyProgram({"-frames", "4", "-first-ms", "40", "-ms-per-frame", "16", "-out", out_dir()});
+  EXPECT_EQ(seen.clock, (std::vector<int>{40, 56, 72, 88}));
+}
+
+TEST_F(HeadlessRun, FirstReadingDefaultsToOneStep) {
+  RunTinyProgram({"-frames", "2", "-ms-per-frame", "25", "-out", out_dir()});
+  EXPECT_EQ(seen.clock, (std::vector<int>{25, 50}));
+}
+
+TEST_F(HeadlessRun, ReshapesOnceBeforeTheFirstFrameAndAgainOnAResize) {
+  RunTinyProgram({"-frames", "3", "-resize-at", "3:20x10", "-out", out_dir()});
+  EXPECT_EQ(seen.events, (std::vector<std::string>{"reshape 40x30", "draw", "draw", "reshape 20x10", "draw"}));
+  EXPECT_EQ(image::ReadPng(image::FramePath(out.path(), 3)).width, 20);
+}
+
+TEST_F(HeadlessRun, SizeOptionOverridesTheProgramsSize) {
+  RunTinyProgram({"-frames", "1", "-size", "16x12", "-out", out_dir()});
+  EXPECT_EQ(seen.events.front(), "reshape 16x12");
+  const image::Image frame = image::ReadPng(image::FramePath(out.path(), 1));
+  EXPECT_EQ(frame.width, 16);
+  EXPECT_EQ(frame.height, 12);
+}
+
+TEST_F(HeadlessRun, DepthBufferOnlyWhereTheModeAsksForOne) {
+  RunTinyProgram({"-frames", "1", "-out", out_dir()});
+  EXPECT_GT(seen.depth_bits, 0);
+  RunTinyProgram({"-frames", "1", "-out", out_dir()}, GLUT_RGB | GLUT_DOUBLE);
+  EXPECT_EQ(seen.depth_bits, 0);
+}
+
+// Frame k clears to red 40k, so the red at the start of a frame tells which frame left it there.
+TEST_F(HeadlessRun, CopySwapLeavesTheFrameJustShownInTheBackBuffer) {
+  RunTinyProgram({"-frames", "4", "-swap", "copy", "-out", out_dir()});
+  EXPECT_EQ(seen.back_at_start, (std::vector<GLubyte>{0, 40, 80, 120}));
+}
+
+TEST_F(HeadlessRun, ExchangeSwapLeavesTheFrameBeforeInTheBackBuffer) {
+  RunTinyProgram({"-frames", "4", "-swap", "exchange", "-out", out_dir()});
+  EXPECT_EQ(seen.back_at_start, (std::vector<GLubyte>{0, 0, 40, 80}));
+}
+
+TEST_F(HeadlessRun, PngsShowTheFrontBufferOfTheFramesAskedFor) {
+  for (const std::string swap : {"copy", "exchange"}) {
+    RunTinyProgram({"-frames", "5", "-png-every", "2", "-swap", swap, "-out", out_dir()});
+    EXPECT_FALSE(std::filesystem::exists(image::FramePath(out.path(), 1)));
+    EXPECT_FALSE(std::filesystem::exists(image::FramePath(out.path(), 5)));
+    for (int frame : {2, 4}) {
+      const image::Image picture = image::ReadPng(image::FramePath(out.path(), frame));
+      ASSERT_EQ(picture.width, 40) << swap << " frame " << frame;
+      EXPECT_EQ(picture.At(20, 15).r, frame * 40) << swap << " frame " << frame;
+    }
+  }
+}
+
+TEST_F(HeadlessRun, WithoutPngEveryOnlyTheLastFrameIsWritten) {
+  RunTinyProgram({"-frames", "3", "-out", out_dir()});
+  EXPECT_FALSE(std::filesystem::exists(image::FramePath(out.path(), 2)));
+  EXPECT_EQ(image::ReadPng(image::FramePath(out.path(), 3)).At(0, 0).r, 120);
+}
+
+// The top row of the PNG is the top of the window: a program that paints only the lower half
+// (GL's origin is the bottom-left corner) leaves a dark top row.
+void DrawLowerHalf() {
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT) / 2);
+  glClearColor(0, 1, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glutSwapBuffers();
+}
+
+TEST_F(HeadlessRun, PngTopRowIsTheTopOfTheWindow) {
+  CommandLine line({"tiny", "-frames", "1", "-out", out_dir()});
+  glutInit(&line.argc, line.pointers.data());
+  glutInitWindowSize(8, 8);
+  glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
+  glutCreateWindow("tiny");
+  glutDisplayFunc(DrawLowerHalf);
+  glutMainLoop();
+  const image::Image picture = image::ReadPng(image::FramePath(out.path(), 1));
+  ASSERT_EQ(picture.height, 8);
+  EXPECT_EQ(picture.At(4, 0).g, 0);
+  EXPECT_EQ(picture.At(4, 7).g, 255);
+}
+
+}  // namespace
