@@ -1,0 +1,91 @@
+// A private X server and the programs started on it, for tests of the real programs in real
+// windows. Everything started here is stopped here, also when a test fails.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace window_test {
+
+// Xvfb on the first free display number, with a connection to it.
+class XServer {
+ public:
+  XServer();
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  const std::string& name() const { return name_; }  // ":N"
+  Display* display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+  Display* display_ = nullptr;
+};
+
+// How a program ended.
+struct Exit {
+  bool exited = false;  // true: ended by exit with `status`; false: killed by `signal`
+  int status = 0;
+  int signal = 0;
+};
+
+// A program started with its stderr captured.
+class Process {
+ public:
+  Process(const std::string& path, const std::vector<std::string>& args, const std::string& display);
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool Running();
+  // Waits for the end, up to the timeout; nothing if it still runs then.
+  std::optional<Exit> WaitForExit(std::chrono::milliseconds timeout);
+  std::string Stderr();  // what it has written so far
+  long ResidentKiB() const;  // from /proc; 0 once it has ended
+
+ private:
+  pid_t pid_ = -1;
+  int stderr_fd_ = -1;
+  std::string stderr_;
+  std::optional<Exit> exit_;
+};
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The top-level window with this title, waiting for it to be mapped, up to the timeout.
+std::optional<Window> FindWindow(Display* display, const std::string& title, std::chrono::milliseconds timeout);
+
+// Position on the screen and size of the window's client area.
+Rect Geometry(Display* display, Window window);
+
+// The window's pixels as 0xRRGGBB, row by row.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned> pixels;
+  bool operator==(const Picture& other) const;
+  int LitPixels() const;  // pixels that are not black
+  // The columns that hold lit pixels, first and last; -1 when there is none.
+  int FirstLitColumn() const;
+  int LastLitColumn() const;
+};
+Picture Screenshot(Display* display, Window window);
+
+// Resizes the window as a window manager would, and waits for the server to apply it.
+void Resize(Display* display, Window window, int width, int height);
+
+// Asks the window to close, as a window manager does when its close button is pressed.
+void RequestClose(Display* display, Window window);
+
+void Sleep(std::chrono::milliseconds time);
+
+}  // namespace window_test
