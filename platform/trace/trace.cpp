@@ -18,6 +18,7 @@ struct State {
   int last_reading = 0;
   int window_width = 300;
   int window_height = 300;
+  int viewport[4] = {0, 0, 300, 300};  // what glGetIntegerv(GL_VIEWPORT) answers
   int frames_to_run = 0;
   Run* run = nullptr;
   void (*reshape)(int, int) = nullptr;
@@ -217,6 +218,10 @@ void glutInitWindowSize(int width, int height) {
 void glutInitWindowPosition(int x, int y) { Record("glutInitWindowPosition", {x, y}); }
 void glutInitDisplayMode(unsigned int mode) { Record("glutInitDisplayMode", {mode}); }
 int glutCreateWindow(const char* title) {
+  // As with a real context, the viewport starts as the whole window.
+  trace::State& s = trace::state();
+  s.viewport[2] = s.window_width;
+  s.viewport[3] = s.window_height;
   Record("glutCreateWindow", {}, title);
   return 1;
 }
@@ -283,7 +288,14 @@ void glShadeModel(GLenum mode) { Record("glShadeModel", {mode}); }
 void glHint(GLenum target, GLenum mode) { Record("glHint", {target, mode}); }
 void glPointSize(GLfloat size) { Record("glPointSize", {size}); }
 void glLineWidth(GLfloat width) { Record("glLineWidth", {width}); }
-void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) { Record("glViewport", {x, y, width, height}); }
+void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+  int* viewport = trace::state().viewport;
+  viewport[0] = x;
+  viewport[1] = y;
+  viewport[2] = width;
+  viewport[3] = height;
+  Record("glViewport", {x, y, width, height});
+}
 void glMatrixMode(GLenum mode) { Record("glMatrixMode", {mode}); }
 void glLoadIdentity() { Record("glLoadIdentity", {}); }
 void glPushMatrix() { Record("glPushMatrix", {}); }
@@ -296,3 +308,25 @@ void glBegin(GLenum mode) { Record("glBegin", {mode}); }
 void glEnd() { Record("glEnd", {}); }
 void glVertex3f(GLfloat x, GLfloat y, GLfloat z) { Record("glVertex3f", {x, y, z}); }
 void glColor3f(GLfloat r, GLfloat g, GLfloat b) { Record("glColor3f", {r, g, b}); }
+
+// Queries: the viewport answers the last glViewport (or the initial window); anything else 0.
+void glGetIntegerv(GLenum pname, GLint* params) {
+  Record("glGetIntegerv", {pname});
+  if (pname == GL_VIEWPORT) {
+    for (int n = 0; n < 4; ++n) params[n] = trace::state().viewport[n];
+  } else {
+    params[0] = 0;
+  }
+}
+
+// Pixel rectangles and the attribute stack: recorded; pixel memory is neither read nor written.
+void glPushAttrib(GLbitfield mask) { Record("glPushAttrib", {mask}); }
+void glPopAttrib() { Record("glPopAttrib", {}); }
+void glPixelStorei(GLenum pname, GLint param) { Record("glPixelStorei", {pname, param}); }
+void glRasterPos2i(GLint x, GLint y) { Record("glRasterPos2i", {x, y}); }
+void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* /*pixels*/) {
+  Record("glReadPixels", {x, y, width, height, format, type});
+}
+void glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const GLvoid* /*pixels*/) {
+  Record("glDrawPixels", {width, height, format, type});
+}

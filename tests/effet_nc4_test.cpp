@@ -1,0 +1,106 @@
+// effet_nc4 on the trace platform: the cleared frame with its one shaded segment, the tail's
+// phase left in double, the phase step of 0.02 kept as a float, and Reshape. It keeps no
+// picture: every frame is compared whole.
+
+#include <GL/glut.h>
+#include <gtest/gtest.h>
+
+#include "expected.h"
+#include "noclear_trace.h"
+#include "program.h"
+#include "shell/random.h"
+#include "trace/trace.h"
+
+extern float brightness;
+extern float curve_phase;
+
+namespace {
+
+using noclear_test::Curve;
+using noclear_test::PhaseAfter;
+
+class EffetNc4 : public testing::Test {
+ protected:
+  void SetUp() override {
+    trace::Reset();
+    SeedRand(1);
+    brightness = -1;  // main must set both
+    curve_phase = -1;
+  }
+
+  trace::Run Start(int frames) { return trace::RunProgram(effet_main, frames, {"effet_nc4"}); }
+
+  // One whole frame: the head at the float phase, the tail 0.28 behind it in double.
+  static trace::Calls SegmentFrame(float phase) {
+    const noclear_test::CurveXY head = Curve(double(phase));
+    const noclear_test::CurveXY tail = Curve(double(phase) - 0.28);
+    return {{"glClear", {GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT}},
+            {"glPushMatrix", {}},
+            {"glBegin", {GL_LINES}},
+            {"glColor3f", {1.0f, 0.5f, F(0.3 * 1.0)}},
+            {"glVertex3f", {head.x, head.y, 0.0f}},
+            {"glColor3f", {0.0f, 0.0f, 0.0f}},
+            {"glVertex3f", {tail.x, tail.y, 0.0f}},
+            {"glEnd", {}},
+            {"glPopMatrix", {}},
+            {"glutSwapBuffers", {}},
+            {"glutPostRedisplay", {}}};
+  }
+};
+
+TEST_F(EffetNc4, MainSetsTheGlobalsInTheNoClearOrder) {
+  const trace::Run run = Start(0);
+  EXPECT_EQ(brightness, 1.0f);
+  EXPECT_EQ(curve_phase, 0.0f);
+  noclear_test::ExpectNoClearStartUpOrder(run.start_up);
+}
+
+TEST_F(EffetNc4, FirstSegmentRunsFromTheTopBackToItsTailThenOneStepOn) {
+  const trace::Run run = Start(2);
+  ASSERT_EQ(run.frames.size(), 2u);
+  EXPECT_EQ(run.frames[0], SegmentFrame(0.0f));
+  EXPECT_EQ(run.frames[1], SegmentFrame(F(0.02)));
+  const std::vector<trace::Vertex> first = trace::Vertices(run.frames[0]);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0], (trace::Vertex{0, 5, 0, {1, 0.5f, 0.3f}}));
+  // x = 12.5·sin(−0.56) = −6.63983, y = 5·cos 0.84 + 5·sin 0.28 = 4.71909.
+  EXPECT_NEAR(first[1].x, -6.63983, 1e-5);
+  EXPECT_NEAR(first[1].y, 4.71909, 1e-5);
+  EXPECT_EQ(first[1].colour, (trace::Colour{0, 0, 0}));
+}
+
+TEST_F(EffetNc4, TailPhaseIsNotRoundedToAFloat) {
+  // The first frame whose tail would move if its phase were rounded to a float.
+  int frame = 0;
+  while (frame < 5000) {
+    const double tail_phase = double(PhaseAfter(frame, 0.02)) - 0.28;
+    const noclear_test::CurveXY exact = Curve(tail_phase);
+    const noclear_test::CurveXY rounded = Curve(double(F(tail_phase)));
+    if (exact.x != rounded.x || exact.y != rounded.y) break;
+    ++frame;
+  }
+  ASSERT_LT(frame, 5000);
+  Start(0);
+  for (int n = 0; n < frame; ++n) trace::Frame();
+  EXPECT_EQ(trace::Frame(), SegmentFrame(PhaseAfter(frame, 0.02))) << "frame " << frame;
+}
+
+TEST_F(EffetNc4, PhaseStepsByTwoHundredthsStoredAsAFloat) {
+  const int frames = 1000;
+  ASSERT_NE(PhaseAfter(frames, 0.02), F(frames * 0.02));
+  Start(0);
+  for (int frame = 0; frame < frames; ++frame) {
+    ASSERT_EQ(trace::Frame(), SegmentFrame(PhaseAfter(frame, 0.02))) << "frame " << frame;
+  }
+  EXPECT_EQ(curve_phase, PhaseAfter(frames, 0.02));
+  ExampleRand rand;
+  EXPECT_EQ(Rand(), rand()) << "no draw from the generator";
+}
+
+TEST_F(EffetNc4, ReshapeResetsTheTranslationAndTheNextFrameDrawsUnderIt) {
+  Start(1);
+  EXPECT_EQ(trace::Reshape(1024, 256), noclear_test::ExpectedReshape(1024, 256));
+  EXPECT_EQ(trace::Frame(), SegmentFrame(F(0.02)));
+}
+
+}  // namespace

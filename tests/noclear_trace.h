@@ -1,0 +1,122 @@
+// Helpers for the no-clear programs' trace tests: the curve worked out in the tests' own code,
+// and the calls of the kept picture told apart from the effect's own.
+#pragma once
+
+#include <GL/glut.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "expected.h"
+#include "trace/trace.h"
+
+namespace noclear_test {
+
+struct CurveXY {
+  float x, y;
+};
+
+// x = 25·cos φ·sin φ and y = 5·cos 3φ − 5·sin φ in double, each rounded to a float.
+inline CurveXY Curve(double phi) {
+  return {F(25.0 * std::cos(phi) * std::sin(phi)), F(5.0 * std::cos(3.0 * phi) - 5.0 * std::sin(phi))};
+}
+
+// The phase after `frames` steps, each added in double and stored back as a float.
+inline float PhaseAfter(int frames, double step) {
+  float phase = 0;
+  for (int n = 0; n < frames; ++n) phase = F(double(phase) + step);
+  return phase;
+}
+
+constexpr long kMaxKeptPixels = 3840L * 2160L;
+
+// The rows of a viewport that the kept picture holds: all of them up to 3840 × 2160 pixels,
+// else as many whole rows from the bottom as fit.
+inline int KeptRows(int width, int height) {
+  if (width <= 0 || height <= 0) return 0;
+  const long fit = kMaxKeptPixels / width;
+  return fit < height ? static_cast<int>(fit) : height;
+}
+
+// What a frame does to lay the kept picture down, for a viewport of the given size: the
+// picture goes in under identity matrices with blending off, and every piece of state it
+// touches is put back.
+inline trace::Calls ExpectedRestore(int width, int height) {
+  trace::Calls calls{{"glGetIntegerv", {GL_VIEWPORT}}};
+  const int rows = KeptRows(width, height);
+  if (rows == 0) return calls;
+  const trace::Calls draw{
+      {"glPushAttrib", {GL_CURRENT_BIT | GL_ENABLE_BIT | GL_TRANSFORM_BIT}},
+      {"glDisable", {GL_BLEND}},
+      {"glMatrixMode", {GL_PROJECTION}},
+      {"glPushMatrix", {}},
+      {"glLoadIdentity", {}},
+      {"glMatrixMode", {GL_MODELVIEW}},
+      {"glPushMatrix", {}},
+      {"glLoadIdentity", {}},
+      {"glRasterPos2i", {-1, -1}},
+      {"glDrawPixels", {width, rows, GL_RGBA, GL_UNSIGNED_BYTE}},
+      {"glPopMatrix", {}},
+      {"glMatrixMode", {GL_PROJECTION}},
+      {"glPopMatrix", {}},
+      {"glPopAttrib", {}},
+  };
+  calls.insert(calls.end(), draw.begin(), draw.end());
+  return calls;
+}
+
+// What a frame does to keep its picture, just before it swaps.
+inline trace::Calls ExpectedKeep(int width, int height) {
+  const int rows = KeptRows(width, height);
+  if (rows == 0) return {};
+  return {{"glReadPixels", {0, 0, width, rows, GL_RGBA, GL_UNSIGNED_BYTE}}};
+}
+
+// The effect's own calls of a frame drawn in a viewport of the given size. The frame must
+// open with the picture's restore and keep it just before glutSwapBuffers; both are checked
+// exactly here and cut out, so tests compare the rest with the formulas.
+inline trace::Calls EffectCalls(const trace::Calls& frame, int width = 300, int height = 300) {
+  const trace::Calls restore = ExpectedRestore(width, height);
+  const trace::Calls keep = ExpectedKeep(width, height);
+  const std::size_t tail = keep.size() + 2;  // the keep, then glutSwapBuffers, glutPostRedisplay
+  if (frame.size() < restore.size() + tail) {
+    ADD_FAILURE() << "frame too short for the kept picture's calls";
+    return frame;
+  }
+  const trace::Calls opening(frame.begin(), frame.begin() + restore.size());
+  const trace::Calls closing(frame.end() - tail, frame.end() - 2);
+  EXPECT_EQ(opening, restore) << "the kept picture is laid down first";
+  EXPECT_EQ(closing, keep) << "the picture is kept just before the swap";
+  trace::Calls own(frame.begin() + restore.size(), frame.end() - tail);
+  own.insert(own.end(), frame.end() - 2, frame.end());
+  return own;
+}
+
+// The no-clear start-up order: display mode before the window's size and position, and the
+// display callback registered before the reshape callback.
+inline void ExpectNoClearStartUpOrder(const trace::Calls& start_up) {
+  const std::vector<std::string> names = trace::Names(start_up);
+  ASSERT_GE(names.size(), 8u);
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 5),
+            (std::vector<std::string>{"glutInit", "glutInitDisplayMode", "glutInitWindowSize",
+                                      "glutInitWindowPosition", "glutCreateWindow"}));
+  EXPECT_EQ(start_up[1], (trace::Call{"glutInitDisplayMode", {unsigned(GLUT_RGB | GLUT_DOUBLE)}}));
+  EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+            (std::vector<std::string>{"glutDisplayFunc", "glutReshapeFunc", "glutMainLoop"}));
+}
+
+// A resize sets the whole viewport, the projection, and the modelview translation anew.
+inline trace::Calls ExpectedReshape(int width, int height) {
+  return {{"glViewport", {0, 0, width, height}},
+          {"glMatrixMode", {GL_PROJECTION}},
+          {"glLoadIdentity", {}},
+          {"gluPerspective", {90.0, double(width) / double(height), 1.0, 100.0}},
+          {"glMatrixMode", {GL_MODELVIEW}},
+          {"glLoadIdentity", {}},
+          {"glTranslatef", {0.0f, 0.0f, -20.0f}}};
+}
+
+}  // namespace noclear_test
