@@ -9,7 +9,7 @@ namespace {
 const StreakProgram kRow{"effet_r9", 5000, 25, 0.5f, 200, GL_LINES, false, true};
 
 INSTANTIATE_TEST_SUITE_P(EffetR9, Streaks, testing::Values(kRow));
-INSTANTIATE_TEST_SUITE_P(EffetR9, StreakBounds, testing::Combine(testing::Values(kRow), testing::ValuesIn(kStreakBoundCases)),
-                         BoundName);
+INSTANTIATE_TEST_SUITE_P(EffetR9, StreakBounds,
+                         testing::Combine(testing::Values(kRow), testing::ValuesIn(kStreakBoundCases)), BoundName);
 
 }  // namespace
