@@ -322,7 +322,6 @@ void glGetIntegerv(GLenum pname, GLint* params) {
 // Pixel rectangles and the attribute stack: recorded; pixel memory is neither read nor written.
 void glPushAttrib(GLbitfield mask) { Record("glPushAttrib", {mask}); }
 void glPopAttrib() { Record("glPopAttrib", {}); }
-void glPixelStorei(GLenum pname, GLint param) { Record("glPixelStorei", {pname, param}); }
 void glRasterPos2i(GLint x, GLint y) { Record("glRasterPos2i", {x, y}); }
 void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* /*pixels*/) {
   Record("glReadPixels", {x, y, width, height, format, type});
