@@ -1,6 +1,7 @@
 // The no-clear pictures rendered off screen: every dot of the dotted curve stays lit whether
 // the swap copies or exchanges the buffers, a resize restarts the picture cleanly, and the
-// comet segment, cleared every frame, is the only thing shown.
+// comet segment, cleared every frame, is the only thing shown; the ray fan and the stroked
+// band look the same under either swap.
 
 #include <gtest/gtest.h>
 
@@ -156,5 +157,24 @@ TEST_P(NoClearBuildUp, CometShowsOnlyItsLastSegment) {
 
 INSTANTIATE_TEST_SUITE_P(Swaps, NoClearBuildUp, testing::Values(SwapCase{"copy"}, SwapCase{"exchange"}),
                          [](const testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.swap); });
+
+// With the picture kept by the program, what the swap leaves behind no longer matters: the
+// two kinds of swap give the same picture, pixel for pixel.
+class NoClearSwapIndependence : public testing::TestWithParam<const char*> {};
+
+TEST_P(NoClearSwapIndependence, CopyingAndExchangingSwapsShowTheSamePicture) {
+  const std::string program = GetParam();
+  image::TemporaryDirectory copy_dir, exchange_dir;
+  const image::Image copied = image::RenderFrames(program, "-frames 121 -swap copy", copy_dir.path(), {121}).at(0);
+  const image::Image exchanged =
+      image::RenderFrames(program, "-frames 121 -swap exchange", exchange_dir.path(), {121}).at(0);
+  ASSERT_EQ(copied.width, 300);
+  ASSERT_EQ(exchanged.width, 300);
+  EXPECT_GT(image::FindLit(copied).count, 100) << "the picture has built up";
+  EXPECT_EQ(image::ShareDiffering(copied, exchanged, 0), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, NoClearSwapIndependence, testing::Values("effet_nc1", "effet_nc2", "effet_nc3"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
