@@ -302,16 +302,19 @@ TEST_P(StreakBounds, RebirthAfterDrawingOnLifeBelowZeroOrTheTailOutsideTheSquare
   const StreakBoundCase& c = std::get<1>(GetParam());
   Start({c.ms});
   ParkAll();
-  particles[0] = Particle{c.x, c.y, 0, c.vx, c.vy, 0, 0, 1, 1, 1, c.life, c.age};
+  const Particle set_up{c.x, c.y, 0, c.vx, c.vy, 0, 0, 1, 1, 1, c.life, c.age};
+  particles[0] = set_up;
   const std::vector<trace::Vertex> v = trace::Vertices(trace::Frame());
   EXPECT_EQ(v[0].x, c.x + c.vx * c.age) << "drawn before the test";
   if (c.reborn) {
     ExampleRand rand = RandAfter(1);
     EXPECT_EQ(particles[0], Spawn(rand(), 0.5f));
   } else {
-    const float age = c.age + c.ms / 2000.0f;
-    EXPECT_EQ(particles[0].age, age);
-    EXPECT_EQ(particles[0].life, F(c.life - 0.001 * double(age)));
+    // Left as it was, but for this frame's age step and fall of life.
+    Particle kept = set_up;
+    kept.age = c.age + c.ms / 2000.0f;
+    kept.life = F(c.life - 0.001 * double(kept.age));
+    EXPECT_EQ(particles[0], kept);
   }
 }
 
