@@ -107,26 +107,34 @@ LitRegion FindLit(const Image& image, int level) {
 
 namespace {
 
-// The colour brought to full brightness: its brightest channel becomes 255.
-std::array<double, 3> FullBrightness(const Rgb8& colour) {
-  const double top = std::max({colour.r, colour.g, colour.b, 1});
-  return {colour.r * 255.0 / top, colour.g * 255.0 / top, colour.b * 255.0 / top};
+// Whether pixel is the target colour times some k >= 0, clamped as OpenGL clamps: the colour
+// dimmed (k < 1) or added up under additive blending (k > 1). The k worth trying are those that
+// fit one channel exactly, and any k large enough to saturate every channel.
+bool IsScaledColour(const Rgb8& pixel, const Rgb8& target, int tolerance) {
+  const int seen[3] = {pixel.r, pixel.g, pixel.b};
+  const int wanted[3] = {target.r, target.g, target.b};
+  std::vector<double> factors = {1e9};
+  for (int c = 0; c < 3; ++c) {
+    if (wanted[c] > 0) factors.push_back(double(seen[c]) / wanted[c]);
+  }
+  for (double k : factors) {
+    bool close = true;
+    for (int c = 0; c < 3; ++c) close = close && std::abs(std::min(255.0, k * wanted[c]) - seen[c]) <= tolerance;
+    if (close) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 double ShareOfHue(const Image& image, Rgb8 target, int tolerance) {
-  const auto wanted = FullBrightness(target);
   int lit = 0, matching = 0;
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
       const Rgb8 pixel = image.At(x, y);
       if (!IsLit(pixel)) continue;
       ++lit;
-      const auto seen = FullBrightness(pixel);
-      bool close = true;
-      for (int c = 0; c < 3; ++c) close = close && std::abs(seen[c] - wanted[c]) <= tolerance;
-      matching += close;
+      matching += IsScaledColour(pixel, target, tolerance);
     }
   }
   return lit == 0 ? 0.0 : double(matching) / lit;

@@ -70,8 +70,8 @@ struct LitRegion {
 };
 LitRegion FindLit(const Image& image, int level = kLitLevel);
 
-// The share of lit pixels whose colour is within tolerance (per channel, 0..255) of the colour
-// target scaled to its own brightest channel, so that dimmed pixels of one hue count.
+// The share of lit pixels that show the colour target (given at full brightness, 0..255 a
+// channel) dimmed or added up: target times some factor, clamped to 255, within tolerance.
 double ShareOfHue(const Image& image, Rgb8 target, int tolerance);
 
 // The share of all pixels whose channels differ by more than threshold (0..255) between a and b.
