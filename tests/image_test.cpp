@@ -72,6 +72,8 @@ const ImageCase kCases[] = {
     // point is about 2.7 units right and 1.6 down, against +-8.3 units in view.
     {"effet_r14", 50, {{kFirstGeneration, 0.9}}, {0.56, 0.53, 0.8, 0.7}},
     {"effet_r15", 50, {{kFirstGeneration, 0.8}}, {0.52, 0.5, 0.85, 0.75}},
+    // Thrown from the centre and falling 9.8 age^2: 1.6 units down at frame 50, against +-12.4.
+    {"effet_r16", 50, {{kFirstGeneration, 0.8}}, {0.44, 0.52, 0.56, 0.65}},
     // The curve effects: orange on black within the curve's sweep; the dots are dim.
     {"effet_nc1", 60, {{kOrange, 0.9}}, kCurveSweep, kCurveSweep, 1, 1, 60},
     {"effet_nc2", 60, {{kOrange, 0.9}}, kCurveSweep, kCurveSweep},
