@@ -1,19 +1,21 @@
 // The headless platform: GLUT answered over OSMesa, so that a program's unchanged source renders
 // with real Mesa into memory and leaves PNG frames instead of a window.
 //
-// Link a program with this library (libheadless), OSMesa and GLU in place of freeglut and libGL;
+// Link a program with this library (CMake target effets_headless) in place of freeglut and libGL;
 // the build makes `P_headless` for every program P. Its settings are GLUT-style options, which
 // glutInit reads and removes from argv:
 //
-//   -frames N             frames to draw before glutMainLoop returns (60)
-//   -ms-per-frame MS      the elapsed-time clock's step per frame (16)
-//   -first-ms MS          the clock's reading during the first frame (one step)
-//   -size WxH             the window size, instead of the program's own (also -geometry WxH[+X+Y])
+//   -frames N             frames to draw before glutMainLoop returns (default 60)
+//   -ms-per-frame MS      the elapsed-time clock's step per frame (default 16)
+//   -first-ms MS          the clock's reading during the first frame (default: one step)
+//   -size WxH             the window size, instead of the program's own; -geometry WxH[+X+Y] too
 //   -swap copy|exchange   what glutSwapBuffers leaves in the back buffer: the frame just shown
-//                         (copy) or the one before it (exchange, as page-flipping hardware) (exchange)
-//   -png-every K          write frames K, 2K, 3K ... (without it: the last frame only)
-//   -out DIR              where the frames go, as DIR/frame-00001.png ... (created if missing; .)
-//   -resize-at F:WxH      resize the window to WxH just before frame F (Reshape is called); repeatable
+//                         (copy) or the one before it, as page-flipping hardware does (exchange,
+//                         the default)
+//   -png-every K          write frames K, 2K, 3K ... (default: the last frame only)
+//   -out DIR              where the frames go, as DIR/frame-00001.png ... (default: the current
+//                         folder; created if missing)
+//   -resize-at F:WxH      resize the window to WxH just before frame F, calling Reshape; repeatable
 //
 // The clock reads -first-ms until the first frame ends, then moves on by one step per frame. GLUT's
 // own -display, -iconic, -direct, -indirect, -sync and -gldebug are accepted and mean nothing here.
@@ -21,6 +23,7 @@
 // naming it and status 2, before anything is written.
 //
 // A PNG shows what the window shows after that frame's swap: the front buffer, top row first.
+// A resize keeps what still fits of both buffers at the bottom-left corner; the rest is black.
 // GL sees a single buffer (the back buffer), so glReadBuffer(GL_FRONT) reads the back buffer.
 //
 // Driving it from a test: run `build/bin/P_headless -frames 6 -png-every 1 -out DIR` and read
