@@ -52,7 +52,7 @@ bool HasTitle(Display* display, Window window, const std::string& title) {
 
 }  // namespace
 
-XServer::XServer() {
+XServer::XServer(const std::string& screen) {
   int ready[2];
   if (pipe(ready) != 0) throw std::runtime_error("pipe failed");
   pid_ = fork();
@@ -61,7 +61,7 @@ XServer::XServer() {
     PrepareChild();
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDERR_FILENO);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1280x1024x24",
+    std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen,
                                       "-nolisten", "tcp", "-noreset"};
     execvp("Xvfb", Argv(args).data());
     _exit(127);
@@ -226,6 +226,11 @@ void Resize(Display* display, Window window, int width, int height) {
   XResizeWindow(display, window, unsigned(width), unsigned(height));
   XSync(display, False);
   Sleep(std::chrono::milliseconds(300));
+}
+
+void Move(Display* display, Window window, int x, int y) {
+  XMoveWindow(display, window, x, y);
+  XSync(display, False);
 }
 
 void RequestClose(Display* display, Window window) {

@@ -15,7 +15,7 @@ namespace window_test {
 // Xvfb on the first free display number, with a connection to it.
 class XServer {
  public:
-  XServer();
+  explicit XServer(const std::string& screen = "1280x1024x24");
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
@@ -82,6 +82,9 @@ Picture Screenshot(Display* display, Window window);
 
 // Resizes the window as a window manager would, and waits for the server to apply it.
 void Resize(Display* display, Window window, int width, int height);
+
+// Moves the window's top-left corner to the given point of the screen.
+void Move(Display* display, Window window, int x, int y);
 
 // Asks the window to close, as a window manager does when its close button is pressed.
 void RequestClose(Display* display, Window window);
