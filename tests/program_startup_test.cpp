@@ -4,6 +4,10 @@
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
+
+#include "allocation_count.h"
 #include "program.h"
 #include "startup_table.h"
 
@@ -41,6 +45,32 @@ TEST_F(ProgramShell, FrameClearsAsTheRowSaysAndEndsWithSwapThenRedisplay) {
       EXPECT_TRUE(clears.empty());
     }
   }
+}
+
+// Everything a program keeps is set up before its first frame: its frames, respawns included,
+// allocate nothing.
+TEST_F(ProgramShell, FramesAllocateNothing) {
+  if (!AllocationsCounted()) GTEST_SKIP() << "the sanitizer build owns the allocator";
+  trace::SetClock({40}, 16);
+  trace::RunProgram(effet_main, 1, {EFFETS_PROGRAM});
+  trace::SetRecording(false);  // the recorder's own lists would count
+  const long before = AllocationsSoFar();
+  for (int frame = 0; frame < 120; ++frame) Draw();
+  const long during = AllocationsSoFar() - before;
+  trace::SetRecording(true);
+  EXPECT_EQ(during, 0);
+}
+
+TEST(AllocationCount, SeesMallocAndOperatorNew) {
+  if (!AllocationsCounted()) GTEST_SKIP() << "the sanitizer build owns the allocator";
+  void* (*volatile allocate)(std::size_t) = std::malloc;  // not optimised away
+  const long before = AllocationsSoFar();
+  void* block = allocate(64);
+  void* object = ::operator new(64);
+  const long during = AllocationsSoFar() - before;
+  ::operator delete(object);
+  std::free(block);
+  EXPECT_EQ(during, 2);
 }
 
 }  // namespace
