@@ -1,6 +1,7 @@
 #include "noclear/kept_picture.h"
 
 #include <GL/gl.h>
+#include <malloc.h>
 
 #include <cstring>
 
@@ -21,6 +22,11 @@ void RestorePicture() {
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
   if (viewport[2] != kept_width || viewport[3] != kept_height) {
+    // Mesa takes a buffer the size of the picture from the heap for every glDrawPixels and
+    // glReadPixels. Left to itself, the C library would soon serve such blocks from its main
+    // heap, which then grows by hundreds of megabytes in the first seconds; with a fixed
+    // threshold they are mapped and given back at once.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     kept_width = viewport[2] > 0 ? viewport[2] : 0;
     kept_height = viewport[3] > 0 ? viewport[3] : 0;
     kept_rows = kept_width == 0 ? 0 : static_cast<int>(kKeptPictureMaxPixels / kept_width);

@@ -16,23 +16,23 @@ namespace {
 class ProgramShell : public testing::Test {
  protected:
   void SetUp() override { trace::Reset(); }
-  const ExpectedRow& row = ExpectedRowFor(EFFETS_PROGRAM);
+  const ExpectedRow& row = ExpectedRowFor(kProgramUnderTest);
 };
 
 TEST_F(ProgramShell, MainMakesThePatternsCallsWithTheRowsSettings) {
-  const trace::Run run = trace::RunProgram(effet_main, 0, {EFFETS_PROGRAM});
+  const trace::Run run = trace::RunProgram(effet_main, 0, {kProgramUnderTest});
   EXPECT_EQ(run.start_up, ExpectedStartUp(row));
 }
 
 TEST_F(ProgramShell, FirstReshapeAndAResize) {
-  const trace::Run run = trace::RunProgram(effet_main, 0, {EFFETS_PROGRAM});
+  const trace::Run run = trace::RunProgram(effet_main, 0, {kProgramUnderTest});
   EXPECT_EQ(run.reshape, ExpectedReshape(row, row.width, row.height));
   EXPECT_EQ(trace::Reshape(640, 360), ExpectedReshape(row, 640, 360));
 }
 
 TEST_F(ProgramShell, FrameClearsAsTheRowSaysAndEndsWithSwapThenRedisplay) {
   trace::SetClock({40}, 16);
-  const trace::Run run = trace::RunProgram(effet_main, 2, {EFFETS_PROGRAM});
+  const trace::Run run = trace::RunProgram(effet_main, 2, {kProgramUnderTest});
   for (const trace::Calls& frame : run.frames) {
     ASSERT_GE(frame.size(), 2u);
     EXPECT_EQ(frame[frame.size() - 2].name, "glutSwapBuffers");
@@ -52,7 +52,7 @@ TEST_F(ProgramShell, FrameClearsAsTheRowSaysAndEndsWithSwapThenRedisplay) {
 TEST_F(ProgramShell, FramesAllocateNothing) {
   if (!AllocationsCounted()) GTEST_SKIP() << "the sanitizer build owns the allocator";
   trace::SetClock({40}, 16);
-  trace::RunProgram(effet_main, 1, {EFFETS_PROGRAM});
+  trace::RunProgram(effet_main, 1, {kProgramUnderTest});
   trace::SetRecording(false);  // the recorder's own lists would count
   const long before = AllocationsSoFar();
   for (int frame = 0; frame < 120; ++frame) Draw();

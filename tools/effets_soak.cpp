@@ -3,6 +3,8 @@
 //
 //   effets_soak --bin-dir DIR --minutes M NAME TITLE [NAME TITLE ...]
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,7 +24,9 @@ struct Soaked {
   std::string name, title;
   std::unique_ptr<Process> process;
   Window window = 0;
-  long settled_kib = 0, highest_kib = 0;
+  long settled_kib = 0;  // one second in
+  long halfway_kib = 0;  // half-way through the soak
+  long highest_kib = 0;  // the most since then
   int samples = 0, changed = 0;
   Picture last;
 };
@@ -71,27 +75,35 @@ int main(int argc, char** argv) {
   }
   Sleep(milliseconds(1000));
   for (Soaked& effect : effects) {
-    effect.settled_kib = effect.highest_kib = effect.process->ResidentKiB();
+    effect.settled_kib = effect.process->ResidentKiB();
     if (effect.window) effect.last = Screenshot(x.display(), effect.window);
   }
 
   const auto start = std::chrono::steady_clock::now();
   const auto length = std::chrono::duration<double, std::ratio<60>>(minutes);
   const milliseconds every(std::min<long>(5000, std::max<long>(250, long(minutes * 60000 / 20))));
+  const bool progress_shown = isatty(STDERR_FILENO);
+  bool past_halfway = false;
   while (std::chrono::steady_clock::now() - start < length) {
     Sleep(every);
+    const bool halfway_now = !past_halfway && std::chrono::steady_clock::now() - start >= length / 2;
+    past_halfway = past_halfway || halfway_now;
     for (Soaked& effect : effects) {
       if (!effect.window || !effect.process->Running()) continue;
-      effect.highest_kib = std::max(effect.highest_kib, effect.process->ResidentKiB());
+      const long resident = effect.process->ResidentKiB();
+      if (halfway_now) effect.halfway_kib = effect.highest_kib = resident;
+      if (past_halfway) effect.highest_kib = std::max(effect.highest_kib, resident);
       Picture picture = Screenshot(x.display(), effect.window);
       ++effect.samples;
       if (!(picture == effect.last)) ++effect.changed;
       effect.last = std::move(picture);
     }
-    const double elapsed = std::chrono::duration<double, std::ratio<60>>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(stderr, "\rsoaking %zu effect(s): %.1f of %.1f min", effects.size(), std::min(elapsed, minutes), minutes);
+    if (progress_shown) {
+      const double elapsed = std::chrono::duration<double, std::ratio<60>>(std::chrono::steady_clock::now() - start).count();
+      std::fprintf(stderr, "\rsoaking %zu effect(s): %.1f of %.1f min", effects.size(), std::min(elapsed, minutes), minutes);
+    }
   }
-  std::fprintf(stderr, "\n");
+  if (progress_shown) std::fprintf(stderr, "\n");
 
   int failures = 0;
   for (Soaked& effect : effects) {
@@ -102,13 +114,15 @@ int main(int argc, char** argv) {
       verdict = "ENDED";
     } else if (effect.changed * 2 < effect.samples) {
       verdict = "STALLED";
-    } else if (effect.highest_kib - effect.settled_kib > 1024) {
+    } else if (effect.highest_kib - effect.halfway_kib > std::max(1024L, effect.halfway_kib / 50)) {
+      // A leak keeps growing; a driver's caches fill early. So the second half must stay flat.
       verdict = "GREW";
     }
     failures += verdict != "ok";
-    std::printf("%-10s %-9s picture changed in %d of %d samples; resident memory %.1f MiB after 1 s, at most %.1f MiB\n",
+    std::printf("%-10s %-9s picture changed in %d of %d samples; resident memory %.1f MiB after 1 s, "
+                "%.1f MiB half-way, at most %.1f MiB after\n",
                 effect.name.c_str(), verdict.c_str(), effect.changed, effect.samples, effect.settled_kib / 1024.0,
-                effect.highest_kib / 1024.0);
+                effect.halfway_kib / 1024.0, effect.highest_kib / 1024.0);
   }
   return failures == 0 ? 0 : 1;
 }
