@@ -60,9 +60,19 @@ TEST(HeadlessOptions, DefaultsExchangeTheBuffersAndWriteTheLastFrame) {
   EXPECT_EQ(parsed.error, "");
   EXPECT_EQ(parsed.options.swap, SwapMode::Exchange);
   EXPECT_EQ(parsed.options.png_every, 0);
+  EXPECT_TRUE(parsed.options.write_png);
   EXPECT_FALSE(parsed.options.size);
   EXPECT_FALSE(parsed.options.first_ms);
   EXPECT_EQ(line.argc, 1);
+}
+
+TEST(HeadlessOptions, NoPngTakesNoValue) {
+  CommandLine line({"prog", "-no-png", "keep", "-frames", "3"});
+  const auto parsed = ParseOptions(&line.argc, line.pointers.data());
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_FALSE(parsed.options.write_png);
+  EXPECT_EQ(parsed.options.frames, 3);
+  EXPECT_EQ(line.Remaining(), (std::vector<std::string>{"prog", "keep"}));
 }
 
 TEST(HeadlessOptions, GeometryGivesTheSizeAndIgnoresThePosition) {
@@ -218,6 +228,22 @@ TEST_F(HeadlessRun, WithoutPngEveryOnlyTheLastFrameIsWritten) {
   RunTinyProgram({"-frames", "3", "-out", out_dir()});
   EXPECT_FALSE(std::filesystem::exists(image::FramePath(out.path(), 2)));
   EXPECT_EQ(image::ReadPng(image::FramePath(out.path(), 3)).At(0, 0).r, 120);
+}
+
+TEST_F(HeadlessRun, NoPngWritesNoFrame) {
+  RunTinyProgram({"-frames", "3", "-png-every", "1", "-no-png", "-out", out_dir()});
+  EXPECT_EQ(seen.frame, 3);
+  EXPECT_TRUE(std::filesystem::is_empty(out.path()));
+}
+
+// Frames drawn after the loop has returned carry on its clock and its buffers.
+TEST_F(HeadlessRun, MoreFramesCarryOnWhereTheLoopStopped) {
+  RunTinyProgram({"-frames", "2", "-first-ms", "40", "-ms-per-frame", "16", "-swap", "copy", "-no-png",
+                  "-out", out_dir()});
+  headless::RunMoreFrames(2);
+  EXPECT_EQ(seen.clock, (std::vector<int>{40, 56, 72, 88}));
+  EXPECT_EQ(seen.back_at_start, (std::vector<GLubyte>{0, 40, 80, 120}));
+  EXPECT_TRUE(std::filesystem::is_empty(out.path()));
 }
 
 // The top row of the PNG is the top of the window: a program that paints only the lower half

@@ -103,6 +103,7 @@ void ResizeWindow(Size size) {
 
 bool WantsPng(int frame) {
   const Options& options = window.options;
+  if (!options.write_png) return false;
   return options.png_every > 0 ? frame % options.png_every == 0 : frame == options.frames;
 }
 
@@ -114,7 +115,26 @@ void WriteFrame(int frame) {
   if (!error.empty()) Fail(window.program + ": " + error);
 }
 
+// One turn of the main loop: the display callback if a redisplay is pending, then the clock's step.
+void RunFrame() {
+  if (window.redisplay_pending && window.display) {
+    window.redisplay_pending = false;
+    window.display();
+  }
+}
+
+void StepClock() { window.clock_ms += window.options.ms_per_frame; }
+
 }  // namespace
+
+void RunMoreFrames(int frames) {
+  if (!window.context) Fail(window.program + ": RunMoreFrames before glutCreateWindow");
+  for (int frame = 0; frame < frames; ++frame) {
+    RunFrame();
+    StepClock();
+  }
+  glFinish();
+}
 
 }  // namespace headless
 
@@ -193,12 +213,9 @@ void glutMainLoop() {
     for (const headless::Resize& resize : window.options.resizes) {
       if (resize.before_frame == frame) headless::ResizeWindow(resize.size);
     }
-    if (window.redisplay_pending && window.display) {
-      window.redisplay_pending = false;
-      window.display();
-    }
+    headless::RunFrame();
     if (headless::WantsPng(frame)) headless::WriteFrame(frame);
-    window.clock_ms += window.options.ms_per_frame;
+    headless::StepClock();
   }
   glFinish();
 }

@@ -13,6 +13,7 @@
 //                         (copy) or the one before it, as page-flipping hardware does (exchange,
 //                         the default)
 //   -png-every K          write frames K, 2K, 3K ... (default: the last frame only)
+//   -no-png               write no frames at all (for timing frames)
 //   -out DIR              where the frames go, as DIR/frame-00001.png ... (default: the current
 //                         folder; created if missing)
 //   -resize-at F:WxH      resize the window to WxH just before frame F, calling Reshape; repeatable
@@ -25,6 +26,10 @@
 // A PNG shows what the window shows after that frame's swap: the front buffer, top row first.
 // A resize keeps what still fits of both buffers at the bottom-left corner; the rest is black.
 // GL sees a single buffer (the back buffer), so glReadBuffer(GL_FRONT) reads the back buffer.
+//
+// Timing frames (bench/): run the program with -no-png and a warm-up of -frames N; once its
+// glutMainLoop has returned, each headless::RunMoreFrames(K) draws K more frames as the loop
+// does, the clock stepping on, and returns when they are finished.
 //
 // Driving it from a test: run `build/bin/P_headless -frames 6 -png-every 1 -out DIR` and read
 // DIR/frame-00001.png ... DIR/frame-00006.png (tests/image_support.h reads them). A test may also
@@ -56,6 +61,7 @@ struct Options {
   std::optional<Size> size;     // none: the size the program asks for
   SwapMode swap = SwapMode::Exchange;
   int png_every = 0;            // 0: the last frame only
+  bool write_png = true;
   std::string out_dir = ".";
   std::vector<Resize> resizes;
 };
@@ -67,5 +73,9 @@ struct ParseResult {
   std::string error;  // empty on success
 };
 ParseResult ParseOptions(int* argc, char** argv);
+
+// After glutMainLoop has returned: draws `frames` more frames as the loop does (resizes and PNGs
+// aside), the clock stepping on from where the loop left it; returns when GL has finished them.
+void RunMoreFrames(int frames);
 
 }  // namespace headless

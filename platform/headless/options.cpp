@@ -94,6 +94,11 @@ ParseResult ParseOptions(int* argc, char** argv) {
     }
     if (matched_window_system_option) continue;
 
+    if (name == "-no-png") {
+      options.write_png = false;
+      continue;
+    }
+
     if (!TakesValue(name)) return fail("unknown option '" + std::string(name) + "'");
     if (n + 1 >= *argc) return fail("option '" + std::string(name) + "' needs a value");
     const std::string_view value = argv[n + 1];

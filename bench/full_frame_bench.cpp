@@ -1,0 +1,89 @@
+// What a program's whole frame costs rendered with real Mesa off screen (the headless platform):
+// its own work, OpenGL's rasterising, and the buffer swap, at the program's own window size and at
+// 1920 × 1080. Linked with one program (P_full_bench).
+//
+// The swap copies the frame, as a software renderer's window does when it shows one. Frames are
+// timed on the wall clock, since Mesa may rasterise on threads of its own.
+#include <GL/glut.h>
+#include <benchmark/benchmark.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "headless/headless.h"
+
+// The program under measurement: its name and its main (renamed by the build).
+extern const char* const kProgramUnderBench;
+int effet_main(int argc, char** argv);
+
+namespace {
+
+constexpr int kMsPerFrame = 16;
+// Nearly five seconds of the effect's clock, at the program's own size where frames are cheap:
+// every pool has respawned and is cycling as it always will.
+constexpr int kWarmUpFrames = 300;
+
+const headless::Size kFullHd{1920, 1080};
+
+std::optional<headless::Size> open_size;  // the size the running window was opened for
+bool window_open = false;
+int clock_ms = kMsPerFrame;               // the effect's clock carries on from window to window
+
+std::string SizeText(headless::Size size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
+
+// Runs the program afresh, warms it up at its own size, then resizes it to `size` (if any) for
+// one more frame. Its main returns when the headless loop has drawn those frames.
+void OpenWindow(std::optional<headless::Size> size) {
+  std::vector<std::string> words{kProgramUnderBench, "-no-png", "-swap", "copy", "-ms-per-frame",
+                                 std::to_string(kMsPerFrame), "-first-ms", std::to_string(clock_ms)};
+  int frames = kWarmUpFrames;
+  if (size) {
+    frames += 1;
+    words.insert(words.end(), {"-resize-at", std::to_string(frames) + ":" + SizeText(*size)});
+  }
+  words.insert(words.end(), {"-frames", std::to_string(frames)});
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  effet_main(static_cast<int>(words.size()), argv.data());
+  clock_ms = glutGet(GLUT_ELAPSED_TIME);
+  open_size = size;
+  window_open = true;
+}
+
+void FullFrame(benchmark::State& state, std::optional<headless::Size> size) {
+  if (!window_open || open_size.has_value() != size.has_value()) OpenWindow(size);
+  for (auto _ : state) headless::RunMoreFrames(1);
+  clock_ms = glutGet(GLUT_ELAPSED_TIME);
+  state.counters["width"] = glutGet(GLUT_WINDOW_WIDTH);
+  state.counters["height"] = glutGet(GLUT_WINDOW_HEIGHT);
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+const char* GlString(GLenum name) {
+  const auto* text = reinterpret_cast<const char*>(glGetString(name));
+  return text ? text : "unknown";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  OpenWindow(std::nullopt);
+  benchmark::AddCustomContext("gl_renderer", GlString(GL_RENDERER));
+  benchmark::AddCustomContext("gl_version", GlString(GL_VERSION));
+
+  const std::string name = kProgramUnderBench;
+  benchmark::RegisterBenchmark((name + "/full/own_size").c_str(), FullFrame, std::nullopt)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark((name + "/full/" + SizeText(kFullHd)).c_str(), FullFrame, kFullHd)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
