@@ -30,14 +30,19 @@ State& state() {
   return instance;
 }
 
-void Record(const char* name, std::initializer_list<Arg> args, const char* text = nullptr) {
-  State& s = state();
-  if (!s.recording) return;
+void Keep(const char* name, std::initializer_list<Arg> args, const char* text = nullptr) {
   Call call;
   call.name = name;
   call.args.assign(args);
   if (text) call.text = text;
-  s.log.push_back(std::move(call));
+  state().log.push_back(std::move(call));
+}
+
+// With recording off a call returns before it builds anything, so that a benchmark times the
+// program rather than the recorder.
+template <typename... Values>
+void Record(const char* name, Values... values) {
+  if (state().recording) Keep(name, {Arg(values)...});
 }
 
 Calls TakeLog() {
@@ -196,7 +201,7 @@ Calls Reshape(int width, int height) {
   return TakeLog();
 }
 
-void Mark(const char* name) { Record(name, {}); }
+void Mark(const char* name) { Record(name); }
 
 void SetRecording(bool on) { state().recording = on; }
 
@@ -209,35 +214,35 @@ using trace::Record;
 
 // GLUT
 
-void glutInit(int* argc, char** /*argv*/) { Record("glutInit", {*argc}); }
+void glutInit(int* argc, char** /*argv*/) { Record("glutInit", *argc); }
 void glutInitWindowSize(int width, int height) {
   trace::state().window_width = width;
   trace::state().window_height = height;
-  Record("glutInitWindowSize", {width, height});
+  Record("glutInitWindowSize", width, height);
 }
-void glutInitWindowPosition(int x, int y) { Record("glutInitWindowPosition", {x, y}); }
-void glutInitDisplayMode(unsigned int mode) { Record("glutInitDisplayMode", {mode}); }
+void glutInitWindowPosition(int x, int y) { Record("glutInitWindowPosition", x, y); }
+void glutInitDisplayMode(unsigned int mode) { Record("glutInitDisplayMode", mode); }
 int glutCreateWindow(const char* title) {
   // As with a real context, the viewport starts as the whole window.
   trace::State& s = trace::state();
   s.viewport[2] = s.window_width;
   s.viewport[3] = s.window_height;
-  Record("glutCreateWindow", {}, title);
+  if (s.recording) trace::Keep("glutCreateWindow", {}, title);
   return 1;
 }
 void glutReshapeFunc(void (*callback)(int, int)) {
   trace::state().reshape = callback;
-  Record("glutReshapeFunc", {});
+  Record("glutReshapeFunc");
 }
 void glutDisplayFunc(void (*callback)()) {
   trace::state().draw = callback;
-  Record("glutDisplayFunc", {});
+  Record("glutDisplayFunc");
 }
-void glutSwapBuffers() { Record("glutSwapBuffers", {}); }
-void glutPostRedisplay() { Record("glutPostRedisplay", {}); }
+void glutSwapBuffers() { Record("glutSwapBuffers"); }
+void glutPostRedisplay() { Record("glutPostRedisplay"); }
 
 int glutGet(GLenum query) {
-  Record("glutGet", {query});
+  Record("glutGet", query);
   trace::State& s = trace::state();
   switch (query) {
     case GLUT_ELAPSED_TIME: return trace::NextReading();
@@ -249,7 +254,7 @@ int glutGet(GLenum query) {
 
 // Runs like GLUT's loop would for a while: the first Reshape, then the frames, then returns.
 void glutMainLoop() {
-  Record("glutMainLoop", {});
+  Record("glutMainLoop");
   trace::State& s = trace::state();
   trace::Run* run = s.run;
   if (!run) return;
@@ -267,51 +272,51 @@ void glutMainLoop() {
 // GLU
 
 void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble near_plane, GLdouble far_plane) {
-  Record("gluPerspective", {fovy, aspect, near_plane, far_plane});
+  Record("gluPerspective", fovy, aspect, near_plane, far_plane);
 }
 void gluLookAt(GLdouble eye_x, GLdouble eye_y, GLdouble eye_z, GLdouble centre_x, GLdouble centre_y,
                GLdouble centre_z, GLdouble up_x, GLdouble up_y, GLdouble up_z) {
-  Record("gluLookAt", {eye_x, eye_y, eye_z, centre_x, centre_y, centre_z, up_x, up_y, up_z});
+  Record("gluLookAt", eye_x, eye_y, eye_z, centre_x, centre_y, centre_z, up_x, up_y, up_z);
 }
 
 // GL
 
-void glClearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) { Record("glClearColor", {r, g, b, a}); }
-void glClearDepth(GLclampd depth) { Record("glClearDepth", {depth}); }
-void glClear(GLbitfield mask) { Record("glClear", {mask}); }
-void glDepthFunc(GLenum func) { Record("glDepthFunc", {func}); }
-void glEnable(GLenum cap) { Record("glEnable", {cap}); }
-void glDisable(GLenum cap) { Record("glDisable", {cap}); }
-void glBlendFunc(GLenum source, GLenum destination) { Record("glBlendFunc", {source, destination}); }
-void glAlphaFunc(GLenum func, GLclampf ref) { Record("glAlphaFunc", {func, ref}); }
-void glShadeModel(GLenum mode) { Record("glShadeModel", {mode}); }
-void glHint(GLenum target, GLenum mode) { Record("glHint", {target, mode}); }
-void glPointSize(GLfloat size) { Record("glPointSize", {size}); }
-void glLineWidth(GLfloat width) { Record("glLineWidth", {width}); }
+void glClearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) { Record("glClearColor", r, g, b, a); }
+void glClearDepth(GLclampd depth) { Record("glClearDepth", depth); }
+void glClear(GLbitfield mask) { Record("glClear", mask); }
+void glDepthFunc(GLenum func) { Record("glDepthFunc", func); }
+void glEnable(GLenum cap) { Record("glEnable", cap); }
+void glDisable(GLenum cap) { Record("glDisable", cap); }
+void glBlendFunc(GLenum source, GLenum destination) { Record("glBlendFunc", source, destination); }
+void glAlphaFunc(GLenum func, GLclampf ref) { Record("glAlphaFunc", func, ref); }
+void glShadeModel(GLenum mode) { Record("glShadeModel", mode); }
+void glHint(GLenum target, GLenum mode) { Record("glHint", target, mode); }
+void glPointSize(GLfloat size) { Record("glPointSize", size); }
+void glLineWidth(GLfloat width) { Record("glLineWidth", width); }
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
   int* viewport = trace::state().viewport;
   viewport[0] = x;
   viewport[1] = y;
   viewport[2] = width;
   viewport[3] = height;
-  Record("glViewport", {x, y, width, height});
+  Record("glViewport", x, y, width, height);
 }
-void glMatrixMode(GLenum mode) { Record("glMatrixMode", {mode}); }
-void glLoadIdentity() { Record("glLoadIdentity", {}); }
-void glPushMatrix() { Record("glPushMatrix", {}); }
-void glPopMatrix() { Record("glPopMatrix", {}); }
-void glTranslated(GLdouble x, GLdouble y, GLdouble z) { Record("glTranslated", {x, y, z}); }
-void glTranslatef(GLfloat x, GLfloat y, GLfloat z) { Record("glTranslatef", {x, y, z}); }
-void glRotated(GLdouble angle, GLdouble x, GLdouble y, GLdouble z) { Record("glRotated", {angle, x, y, z}); }
-void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) { Record("glRotatef", {angle, x, y, z}); }
-void glBegin(GLenum mode) { Record("glBegin", {mode}); }
-void glEnd() { Record("glEnd", {}); }
-void glVertex3f(GLfloat x, GLfloat y, GLfloat z) { Record("glVertex3f", {x, y, z}); }
-void glColor3f(GLfloat r, GLfloat g, GLfloat b) { Record("glColor3f", {r, g, b}); }
+void glMatrixMode(GLenum mode) { Record("glMatrixMode", mode); }
+void glLoadIdentity() { Record("glLoadIdentity"); }
+void glPushMatrix() { Record("glPushMatrix"); }
+void glPopMatrix() { Record("glPopMatrix"); }
+void glTranslated(GLdouble x, GLdouble y, GLdouble z) { Record("glTranslated", x, y, z); }
+void glTranslatef(GLfloat x, GLfloat y, GLfloat z) { Record("glTranslatef", x, y, z); }
+void glRotated(GLdouble angle, GLdouble x, GLdouble y, GLdouble z) { Record("glRotated", angle, x, y, z); }
+void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) { Record("glRotatef", angle, x, y, z); }
+void glBegin(GLenum mode) { Record("glBegin", mode); }
+void glEnd() { Record("glEnd"); }
+void glVertex3f(GLfloat x, GLfloat y, GLfloat z) { Record("glVertex3f", x, y, z); }
+void glColor3f(GLfloat r, GLfloat g, GLfloat b) { Record("glColor3f", r, g, b); }
 
 // Queries: the viewport answers the last glViewport (or the initial window); anything else 0.
 void glGetIntegerv(GLenum pname, GLint* params) {
-  Record("glGetIntegerv", {pname});
+  Record("glGetIntegerv", pname);
   if (pname == GL_VIEWPORT) {
     for (int n = 0; n < 4; ++n) params[n] = trace::state().viewport[n];
   } else {
@@ -320,12 +325,12 @@ void glGetIntegerv(GLenum pname, GLint* params) {
 }
 
 // Pixel rectangles and the attribute stack: recorded; pixel memory is neither read nor written.
-void glPushAttrib(GLbitfield mask) { Record("glPushAttrib", {mask}); }
-void glPopAttrib() { Record("glPopAttrib", {}); }
-void glRasterPos2i(GLint x, GLint y) { Record("glRasterPos2i", {x, y}); }
+void glPushAttrib(GLbitfield mask) { Record("glPushAttrib", mask); }
+void glPopAttrib() { Record("glPopAttrib"); }
+void glRasterPos2i(GLint x, GLint y) { Record("glRasterPos2i", x, y); }
 void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* /*pixels*/) {
-  Record("glReadPixels", {x, y, width, height, format, type});
+  Record("glReadPixels", x, y, width, height, format, type);
 }
 void glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const GLvoid* /*pixels*/) {
-  Record("glDrawPixels", {width, height, format, type});
+  Record("glDrawPixels", width, height, format, type);
 }
