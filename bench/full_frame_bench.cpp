@@ -23,39 +23,35 @@ constexpr int kMsPerFrame = 16;
 // Nearly five seconds of the effect's clock, at the program's own size where frames are cheap:
 // every pool has respawned and is cycling as it always will.
 constexpr int kWarmUpFrames = 300;
+// After a resize: the no-clear pictures restart, and Mesa's buffers settle at the new size.
+constexpr int kFramesAfterResize = 10;
 
 const headless::Size kFullHd{1920, 1080};
 
-std::optional<headless::Size> open_size;  // the size the running window was opened for
-bool window_open = false;
-int clock_ms = kMsPerFrame;               // the effect's clock carries on from window to window
+headless::Size own_size;
+std::optional<headless::Size> drawn_size;  // none: the program's own
 
 std::string SizeText(headless::Size size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
 
-// Runs the program afresh, warms it up at its own size, then resizes it to `size` (if any) for
-// one more frame. Its main returns when the headless loop has drawn those frames.
-void OpenWindow(std::optional<headless::Size> size) {
+// Runs the program at its own size for the warm-up; its main returns when the headless loop has
+// drawn those frames.
+void StartProgram() {
   std::vector<std::string> words{kProgramUnderBench, "-no-png", "-swap", "copy", "-ms-per-frame",
-                                 std::to_string(kMsPerFrame), "-first-ms", std::to_string(clock_ms)};
-  int frames = kWarmUpFrames;
-  if (size) {
-    frames += 1;
-    words.insert(words.end(), {"-resize-at", std::to_string(frames) + ":" + SizeText(*size)});
-  }
-  words.insert(words.end(), {"-frames", std::to_string(frames)});
+                                 std::to_string(kMsPerFrame), "-frames", std::to_string(kWarmUpFrames)};
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   effet_main(static_cast<int>(words.size()), argv.data());
-  clock_ms = glutGet(GLUT_ELAPSED_TIME);
-  open_size = size;
-  window_open = true;
+  own_size = {glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT)};
 }
 
 void FullFrame(benchmark::State& state, std::optional<headless::Size> size) {
-  if (!window_open || open_size.has_value() != size.has_value()) OpenWindow(size);
+  if (size.has_value() != drawn_size.has_value()) {
+    headless::ResizeWindow(size.value_or(own_size));
+    headless::RunMoreFrames(kFramesAfterResize);
+    drawn_size = size;
+  }
   for (auto _ : state) headless::RunMoreFrames(1);
-  clock_ms = glutGet(GLUT_ELAPSED_TIME);
   state.counters["width"] = glutGet(GLUT_WINDOW_WIDTH);
   state.counters["height"] = glutGet(GLUT_WINDOW_HEIGHT);
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -72,7 +68,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-  OpenWindow(std::nullopt);
+  StartProgram();
   benchmark::AddCustomContext("gl_renderer", GlString(GL_RENDERER));
   benchmark::AddCustomContext("gl_version", GlString(GL_VERSION));
 

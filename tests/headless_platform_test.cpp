@@ -246,6 +246,15 @@ TEST_F(HeadlessRun, MoreFramesCarryOnWhereTheLoopStopped) {
   EXPECT_TRUE(std::filesystem::is_empty(out.path()));
 }
 
+TEST_F(HeadlessRun, AResizeAfterTheLoopReshapesBeforeTheNextFrame) {
+  RunTinyProgram({"-frames", "1", "-no-png", "-out", out_dir()});
+  headless::ResizeWindow({20, 10});
+  headless::RunMoreFrames(1);
+  EXPECT_EQ(seen.events, (std::vector<std::string>{"reshape 40x30", "draw", "reshape 20x10", "draw"}));
+  EXPECT_EQ(glutGet(GLUT_WINDOW_WIDTH), 20);
+  EXPECT_EQ(glutGet(GLUT_WINDOW_HEIGHT), 10);
+}
+
 // The top row of the PNG is the top of the window: a program that paints only the lower half
 // (GL's origin is the bottom-left corner) leaves a dark top row.
 void DrawLowerHalf() {

@@ -89,18 +89,6 @@ void UploadToBackBuffer(const Pixels& pixels) {
   glFinish();
 }
 
-void ResizeWindow(Size size) {
-  const Size old_size = window.size;
-  glFinish();
-  window.back = Resized(window.back, old_size, size);
-  window.front = Resized(window.front, old_size, size);
-  window.size = size;
-  BindBackBuffer();
-  UploadToBackBuffer(window.back);
-  window.redisplay_pending = true;
-  if (window.reshape) window.reshape(size.width, size.height);
-}
-
 bool WantsPng(int frame) {
   const Options& options = window.options;
   if (!options.write_png) return false;
@@ -115,7 +103,7 @@ void WriteFrame(int frame) {
   if (!error.empty()) Fail(window.program + ": " + error);
 }
 
-// One turn of the main loop: the display callback if a redisplay is pending, then the clock's step.
+// A frame of the main loop: the display callback, if a redisplay is pending.
 void RunFrame() {
   if (window.redisplay_pending && window.display) {
     window.redisplay_pending = false;
@@ -126,6 +114,18 @@ void RunFrame() {
 void StepClock() { window.clock_ms += window.options.ms_per_frame; }
 
 }  // namespace
+
+void ResizeWindow(Size size) {
+  const Size old_size = window.size;
+  glFinish();
+  window.back = Resized(window.back, old_size, size);
+  window.front = Resized(window.front, old_size, size);
+  window.size = size;
+  BindBackBuffer();
+  UploadToBackBuffer(window.back);
+  window.redisplay_pending = true;
+  if (window.reshape) window.reshape(size.width, size.height);
+}
 
 void RunMoreFrames(int frames) {
   if (!window.context) Fail(window.program + ": RunMoreFrames before glutCreateWindow");

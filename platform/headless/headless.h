@@ -29,7 +29,8 @@
 //
 // Timing frames (bench/): run the program with -no-png and a warm-up of -frames N; once its
 // glutMainLoop has returned, each headless::RunMoreFrames(K) draws K more frames as the loop
-// does, the clock stepping on, and returns when they are finished.
+// does, the clock stepping on, and returns when they are finished; headless::ResizeWindow
+// changes the size in between.
 //
 // Driving it from a test: run `build/bin/P_headless -frames 6 -png-every 1 -out DIR` and read
 // DIR/frame-00001.png ... DIR/frame-00006.png (tests/image_support.h reads them). A test may also
@@ -77,5 +78,8 @@ ParseResult ParseOptions(int* argc, char** argv);
 // After glutMainLoop has returned: draws `frames` more frames as the loop does (resizes and PNGs
 // aside), the clock stepping on from where the loop left it; returns when GL has finished them.
 void RunMoreFrames(int frames);
+
+// Resizes the window as -resize-at does, calling Reshape; the next frame draws at the new size.
+void ResizeWindow(Size size);
 
 }  // namespace headless
