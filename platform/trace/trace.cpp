@@ -11,7 +11,6 @@ namespace {
 
 struct State {
   Calls log;
-  bool recording = true;
   std::vector<int> readings{0};
   std::size_t next_reading = 0;
   int step = 0;
@@ -30,6 +29,9 @@ State& state() {
   return instance;
 }
 
+// Apart from the state, so that a call with recording off costs one test of a plain flag.
+bool recording = true;
+
 void Keep(const char* name, std::initializer_list<Arg> args, const char* text = nullptr) {
   Call call;
   call.name = name;
@@ -42,7 +44,7 @@ void Keep(const char* name, std::initializer_list<Arg> args, const char* text = 
 // program rather than the recorder.
 template <typename... Values>
 void Record(const char* name, Values... values) {
-  if (state().recording) Keep(name, {Arg(values)...});
+  if (recording) Keep(name, {Arg(values)...});
 }
 
 Calls TakeLog() {
@@ -203,9 +205,12 @@ Calls Reshape(int width, int height) {
 
 void Mark(const char* name) { Record(name); }
 
-void SetRecording(bool on) { state().recording = on; }
+void SetRecording(bool on) { recording = on; }
 
-void Reset() { state() = State(); }
+void Reset() {
+  state() = State();
+  recording = true;
+}
 
 }  // namespace trace
 
@@ -227,7 +232,7 @@ int glutCreateWindow(const char* title) {
   trace::State& s = trace::state();
   s.viewport[2] = s.window_width;
   s.viewport[3] = s.window_height;
-  if (s.recording) trace::Keep("glutCreateWindow", {}, title);
+  if (trace::recording) trace::Keep("glutCreateWindow", {}, title);
   return 1;
 }
 void glutReshapeFunc(void (*callback)(int, int)) {
