@@ -68,12 +68,13 @@ TEST(ShellTable, HoldsEveryProgramOnce) {
   for (const ExpectedRow& row : ExpectedRows()) EXPECT_EQ(names.count(row.program), 1u) << row.program;
 }
 
-TEST(ShellTable, EveryBuiltProgramHasARow) {
-  for (const char* program : kBuiltPrograms) {
-    const bool found = std::any_of(kShellSettings, kShellSettings + kShellSettingsCount,
-                                   [&](const ShellSettings& row) { return std::string(row.program) == program; });
-    EXPECT_TRUE(found) << program << " is built but has no settings row";
-  }
+// The table is the list of programs and the build makes one per source file: the two agree, so
+// no program is half-added.
+TEST(ShellTable, NamesExactlyTheProgramsTheBuildMakes) {
+  std::set<std::string> in_table;
+  for (std::size_t n = 0; n < kShellSettingsCount; ++n) in_table.insert(kShellSettings[n].program);
+  const std::set<std::string> built(std::begin(kBuiltPrograms), std::end(kBuiltPrograms));
+  EXPECT_EQ(built, in_table);
 }
 
 struct ReshapeCase {
