@@ -7,7 +7,6 @@
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -74,11 +73,6 @@ inline Particle OnTheYAxis(float y, float vy, float life, float age) {
   return Particle{0, y, 0, 0, vy, 0, 0, 1, 1, 1, life, age};
 }
 
-inline std::string CaseName(std::string what) {
-  for (char& ch : what) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-  return what;
-}
-
 }  // namespace burst
 
 // The fixture of every burst test: a fresh trace, the generator and globals at load.
@@ -92,12 +86,6 @@ class BurstTest : public testing::Test {
     if (Row().angle != nullptr) *Row().angle = 0;
     arc_en_ciel = 0;
     previous = 0;
-  }
-
-  // Fills the pool through main, with the clock readings the frames will see.
-  void Start(std::vector<int> readings, int step = 0) {
-    trace::SetClock(std::move(readings), step);
-    trace::RunProgram(effet_main, 0, {Row().name});
   }
 
   int Corners() const { return burst::Corners(Row()); }
@@ -116,7 +104,7 @@ class Bursts : public BurstTest, public testing::WithParamInterface<BurstProgram
 };
 
 TEST_P(Bursts, FirstGenerationLiesOnTheUnitRingInTheColourOfPhaseZero) {
-  Start({0});
+  StartProgram({0});
   ExampleRand rand;
   for (int n = 0; n < row.pool; ++n) {
     const int k = rand();
@@ -136,7 +124,7 @@ TEST_P(Bursts, FirstGenerationLiesOnTheUnitRingInTheColourOfPhaseZero) {
 }
 
 TEST_P(Bursts, FrameSetsTheCameraAndDrawsOneBatch) {
-  Start({0});
+  StartProgram({0});
   const trace::Calls frame = trace::Frame();
   const std::vector<std::string> names = trace::Names(frame);
   const std::size_t begin = 5 + row.turns;
@@ -164,7 +152,7 @@ TEST_P(Bursts, FrameSetsTheCameraAndDrawsOneBatch) {
 }
 
 TEST_P(Bursts, FirstFrameDrawsEveryParticleAsAPointAtItsSpawn) {
-  Start({0});
+  StartProgram({0});
   const std::vector<Particle> before(particles, particles + row.pool);
   const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());
   ASSERT_EQ(vertices.size(), std::size_t(Corners() * row.pool));
@@ -176,7 +164,7 @@ TEST_P(Bursts, FirstFrameDrawsEveryParticleAsAPointAtItsSpawn) {
 }
 
 TEST_P(Bursts, PlaceColourLifeAndAgeOfTwoParticles) {
-  Start({92});  // dt = 92 / 920 = 0.1
+  StartProgram({92});  // dt = 92 / 920 = 0.1
   particles[0] = Particle{1, 0, 0, 10, 0, 0, 0, 1, 0.5f, 0.25f, 0.5f, 0.25f};
   particles[1] = Particle{0, 2, 0, 0, -4, 0, 0, -0.5f, 1, 1.5f, 0.8f, 0.5f};
   const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());
@@ -202,7 +190,7 @@ TEST_P(Bursts, PlaceColourLifeAndAgeOfTwoParticles) {
 TEST_P(Bursts, LifeStepIsWorkedInDoublePrecision) {
   // The step times this age in double, taken from 0.01f, rounds to a float other than the one
   // that float arithmetic would give.
-  Start({92});
+  StartProgram({92});
   const float age = row.tell_apart_age;
   particles[0] = Particle{0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0.01f, age};
   trace::Frame();
@@ -214,7 +202,7 @@ TEST_P(Bursts, LifeStepIsWorkedInDoublePrecision) {
 }
 
 TEST_P(Bursts, FrameInTheSameMillisecondAgesNothingButFadesAndTurns) {
-  Start({92, 92});
+  StartProgram({92, 92});
   trace::Frame();
   particles[0] = Particle{1, 0, 0, 10, 0, 0, 0, 1, 1, 1, 1.0f, 0.5f};
   const trace::Calls frame = trace::Frame();
@@ -232,7 +220,7 @@ TEST_P(Bursts, FrameInTheSameMillisecondAgesNothingButFadesAndTurns) {
 }
 
 TEST_P(Bursts, FirstFrameStepIsTheWholeTimeSinceGlutStarted) {
-  Start({1840});  // two age units before the first frame
+  StartProgram({1840});  // two age units before the first frame
   trace::Frame();
   for (int n = 0; n < row.pool; ++n) {
     EXPECT_EQ(particles[n].age, 2.0f) << n;
@@ -264,7 +252,7 @@ TEST_P(Bursts, FirstFrameStepIsTheWholeTimeSinceGlutStarted) {
 }
 
 TEST_P(Bursts, TurnsAndPhaseAdvanceEveryFrameAndColourTheReborn) {
-  Start({0}, 16);
+  StartProgram({0}, 16);
   for (int frame = 1; frame <= 4; ++frame) {
     if (frame == 3) particles[7].life = -1;
     const trace::Calls turns = trace::Named(trace::Frame(), "glRotated");
@@ -284,7 +272,7 @@ TEST_P(Bursts, TurnsAndPhaseAdvanceEveryFrameAndColourTheReborn) {
 class SquareBursts : public Bursts {};
 
 TEST_P(SquareBursts, FadingParticleTakesTheSizeOfTheLastBrighterOneInTheFrame) {
-  Start({92});
+  StartProgram({92});
   particles[0] = Particle{0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0.5f, 0.25f};  // size 0.5
   particles[1] = Particle{0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0.05f, 1.0f};  // own size would be 20
   const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());
@@ -295,7 +283,7 @@ TEST_P(SquareBursts, FadingParticleTakesTheSizeOfTheLastBrighterOneInTheFrame) {
 }
 
 TEST_P(SquareBursts, FadingFirstParticleOfTheFirstFrameHasNoArea) {
-  Start({92});
+  StartProgram({92});
   particles[0] = Particle{2, 3, 0, 0, 0, 0, 0, 1, 1, 1, 0.05f, 1.0f};
   const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());
   for (int corner = 0; corner < 4; ++corner) {
@@ -306,7 +294,7 @@ TEST_P(SquareBursts, FadingFirstParticleOfTheFirstFrameHasNoArea) {
 TEST_P(SquareBursts, LifeThresholdIsComparedInDoublePrecision) {
   // 0.1f is slightly above the double 0.1, so this particle still sets its own size:
   // 0.5 / 0.1f rounds to 5, a half-side of 0.5.
-  Start({92});
+  StartProgram({92});
   particles[0] = Particle{0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0.1f, 0.5f};
   const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());
   EXPECT_EQ(vertices[0].x, 0.5f);
@@ -317,7 +305,7 @@ TEST_P(SquareBursts, LifeThresholdIsComparedInDoublePrecision) {
 class SquareSizeEachFrame : public Bursts {};
 
 TEST_P(SquareSizeEachFrame, FadingFirstParticleHasNoAreaAfterALargeSquareTheFrameBefore) {
-  Start({92, 184});
+  StartProgram({92, 184});
   particles[row.pool - 1] = Particle{0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0.5f, 1.0f};
   trace::Frame();  // its last square has size 2
   particles[0] = Particle{2, 3, 0, 0, 0, 0, 0, 1, 1, 1, 0.05f, 1.0f};
@@ -364,7 +352,7 @@ class BurstBounds : public BurstTest,
 TEST_P(BurstBounds, RebirthAfterDrawingOnLifeBelowZeroOrBelowTheLowerCut) {
   const BurstBoundCase& c = std::get<1>(GetParam());
   const Particle set_up = c.set_up(Row());
-  Start({92});
+  StartProgram({92});
   particles[0] = set_up;
   const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());
   // Drawn where it was, at the height of its life, before it died; a first particle at life
@@ -384,5 +372,5 @@ TEST_P(BurstBounds, RebirthAfterDrawingOnLifeBelowZeroOrBelowTheLowerCut) {
 }
 
 inline std::string BurstBoundName(const testing::TestParamInfo<std::tuple<BurstProgram, BurstBoundCase>>& info) {
-  return burst::CaseName(std::get<1>(info.param).what);
+  return CaseName(std::get<1>(info.param).what);
 }

@@ -48,11 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CurveCase{"the comet's first tail", -0.28, -12.5 * 0.531186, 5 * 0.667463 + 5 * 0.276356, 1e-5},
                     CurveCase{"a quarter turn, fifty loops on", 100 * kPi + kPi / 2, 0.0, -5.0, 1e-4},
                     CurveCase{"widest point, fifty loops on", 100 * kPi + kPi / 4, 12.5, -5 * std::sqrt(2.0), 1e-4}),
-    [](const testing::TestParamInfo<CurveCase>& info) {
-      std::string name = info.param.what;
-      for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-      return name;
-    });
+    NameFromWhat());
 
 TEST(CurvePoint, StaysInItsBoundsAndRepeatsEveryFullTurn) {
   for (int n = 0; n <= 10000; ++n) {

@@ -29,7 +29,6 @@ class Disco : public testing::Test {
     arc_en_ciel = 0;
   }
 
-  static trace::Run Start() { return trace::RunProgram(effet_main, 0, {"disco"}); }
 
   // Runs frames whose calls no test looks at.
   static void Skip(int frames) {
@@ -51,10 +50,10 @@ std::vector<float> VertexPhases(float start) {
   return phases;
 }
 
-TEST_F(Disco, StartsWithTheScenePattern) { scene::ExpectScenePattern(Start()); }
+TEST_F(Disco, StartsWithTheScenePattern) { scene::ExpectScenePattern(StartProgram({0})); }
 
 TEST_F(Disco, FrameIsOneBatchOfLinesWithAColourBeforeEveryVertex) {
-  Start();
+  StartProgram({0});
   const trace::Calls frame = trace::Frame();
   scene::ExpectFrameHead(frame, 0.005f);
   std::vector<std::string> expected{"glClear", "glMatrixMode", "glLoadIdentity", "gluLookAt", "glBegin"};
@@ -66,7 +65,7 @@ TEST_F(Disco, FrameIsOneBatchOfLinesWithAColourBeforeEveryVertex) {
 }
 
 TEST_F(Disco, VerticesFollowTheDottedFigure) {
-  Start();
+  StartProgram({0});
   const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());
   const std::vector<scene::Position> figure = scene::FigurePositions();
   ASSERT_EQ(vertices.size(), figure.size());
@@ -74,7 +73,7 @@ TEST_F(Disco, VerticesFollowTheDottedFigure) {
 }
 
 TEST_F(Disco, DashesPairNeighbouringPlacesOfOneLineAndNeverStraddleTwo) {
-  Start();
+  StartProgram({0});
   const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());
   ASSERT_EQ(vertices.size(), std::size_t(kPointsPerFrame));
   for (int line = 0; line < 11 * 8; ++line) {
@@ -95,7 +94,7 @@ TEST_F(Disco, DashesPairNeighbouringPlacesOfOneLineAndNeverStraddleTwo) {
 }
 
 TEST_F(Disco, EveryVertexTakesHalfAStepOfPhaseAndFramesCarryOn) {
-  Start();
+  StartProgram({0});
   float start = 0;
   for (int f = 1; f <= 3; ++f) {
     const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());
@@ -110,7 +109,7 @@ TEST_F(Disco, EveryVertexTakesHalfAStepOfPhaseAndFramesCarryOn) {
 }
 
 TEST_F(Disco, FirstFrameRunsThroughThePhasesByHand) {
-  Start();
+  StartProgram({0});
   const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());
   EXPECT_EQ(vertices[0].colour, scene::Rainbow(0.6f));
   EXPECT_EQ(vertices[1].colour, scene::Rainbow(1.1f));
@@ -121,7 +120,7 @@ TEST_F(Disco, FirstFrameRunsThroughThePhasesByHand) {
 
 TEST_F(Disco, PhaseFreezesAtTwoToTheTwentyThirdFromFrame1908On) {
   const float frozen = 8388608.0f;  // 2^23: adding 0.5 ties, and the tie keeps the even value
-  Start();
+  StartProgram({0});
   Skip(1906);
   float start = 0;
   for (int f = 1; f <= 1906; ++f) start = VertexPhases(start).back();
@@ -153,7 +152,7 @@ TEST_F(Disco, PhaseFreezesAtTwoToTheTwentyThirdFromFrame1908On) {
 }
 
 TEST_F(Disco, CameraRecedesByHalfAHundredthAFrameInSinglePrecision) {
-  Start();
+  StartProgram({0});
   ASSERT_NE(scene::CameraAfter(100, 0.005), F(100 * 0.005));
   scene::ExpectCameraDrift(a, 100, 0.005);
 }

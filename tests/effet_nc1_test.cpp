@@ -166,10 +166,6 @@ INSTANTIATE_TEST_SUITE_P(
                     WindowCase{"larger than the array: 8294400 / 4000 rows", 4000, 4000, 2073},
                     WindowCase{"a row wider than the array", 9000000, 2, 0},
                     WindowCase{"no height", 300, 0, 0}),
-    [](const testing::TestParamInfo<WindowCase>& info) {
-      std::string name = info.param.what;
-      for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-      return name;
-    });
+    NameFromWhat());
 
 }  // namespace

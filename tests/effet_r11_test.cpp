@@ -17,7 +17,7 @@ class EffetR11 : public StreakTest {
 };
 
 TEST_F(EffetR11, EachQuadJoinsTwoNeighboursOfThePoolEvenAcrossARebirth) {
-  Start({100, 100});
+  StartProgram({100, 100});
   ParkAll();
   particles[0] = Particle{1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0};
   particles[1] = Particle{0, 2, 0, 0, 0, 0, 0, 0, 1, 0, -1, 0};  // dies in the first frame

@@ -4,7 +4,6 @@
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -70,11 +69,6 @@ class EffetR12 : public testing::Test {
     previous = 0;
   }
 
-  void Start(std::vector<int> readings, int step = 0) {
-    trace::SetClock(std::move(readings), step);
-    trace::RunProgram(effet_main, 0, {"effet_r12"});
-  }
-
   static void ParkAll() {
     for (Particle& p : particles) p = Particle{0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0};
   }
@@ -88,7 +82,7 @@ class EffetR12 : public testing::Test {
 };
 
 TEST_F(EffetR12, FirstGenerationLiesOnTheSaddleRingInTheColourOfPhaseZero) {
-  Start({0});
+  StartProgram({0});
   ExampleRand rand;
   for (int n = 0; n < kPool; ++n) {
     const Particle& p = particles[n];
@@ -101,7 +95,7 @@ TEST_F(EffetR12, FirstGenerationLiesOnTheSaddleRingInTheColourOfPhaseZero) {
 }
 
 TEST_F(EffetR12, FrameMakesItsCallsInOrderInOneBatchOfQuads) {
-  Start({0});
+  StartProgram({0});
   const trace::Calls frame = trace::Frame();
   std::vector<std::string> expected{"glutGet",   "glClear",   "glMatrixMode", "glLoadIdentity",
                                     "gluLookAt", "glRotatef", "glBegin"};
@@ -117,7 +111,7 @@ TEST_F(EffetR12, FrameMakesItsCallsInOrderInOneBatchOfQuads) {
 }
 
 TEST_F(EffetR12, TurnIsHalfTheAngleInSinglePrecisionAndBothCountersAdvance) {
-  Start({0}, 16);
+  StartProgram({0}, 16);
   angle = 0.1;
   for (int f = 1; f <= 3; ++f) {
     const trace::Calls frame = trace::Frame();
@@ -127,7 +121,7 @@ TEST_F(EffetR12, TurnIsHalfTheAngleInSinglePrecisionAndBothCountersAdvance) {
 }
 
 TEST_F(EffetR12, HeadsAndTailsFiveStepsBehindOfParticlesSetUpByHand) {
-  Start({100});  // dt = 0.05: the tail lags 0.25
+  StartProgram({100});  // dt = 0.05: the tail lags 0.25
   ParkAll();
   // From (1, 0, 0) at speed (4, 2, 0), half its life left, at age 0.5.
   particles[0] = Particle{1, 0, 0, 4, 2, 0, 5, 1, 0.5f, 0.25f, 0.5f, 0.5f};
@@ -148,7 +142,7 @@ TEST_F(EffetR12, HeadsAndTailsFiveStepsBehindOfParticlesSetUpByHand) {
 }
 
 TEST_F(EffetR12, FirstFrameStepIsTheWholeTimeSinceGlutStartedAndStretchesTheTails) {
-  Start({3000});  // dt = 1.5, a tail lag of 7.5
+  StartProgram({3000});  // dt = 1.5, a tail lag of 7.5
   const std::vector<Particle> spawned(particles, particles + kPool);
   const std::vector<trace::Vertex> first = trace::Vertices(trace::Frame());
   std::vector<Particle> aged = spawned;
@@ -170,7 +164,7 @@ TEST_F(EffetR12, FirstFrameStepIsTheWholeTimeSinceGlutStartedAndStretchesTheTail
 }
 
 TEST_F(EffetR12, FrameInTheSameMillisecondAgesNothingButLifeStillFalls) {
-  Start({0});
+  StartProgram({0});
   particles[0] = Particle{0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0.5f, 0.5f};
   trace::Frame();
   EXPECT_EQ(particles[0].age, 0.5f);
@@ -178,7 +172,7 @@ TEST_F(EffetR12, FrameInTheSameMillisecondAgesNothingButLifeStillFalls) {
 }
 
 TEST_F(EffetR12, GenerationsLiveInLockStepAndAreRebornTogetherInOneColour) {
-  Start({40, 80, 100, 402100});
+  StartProgram({40, 80, 100, 402100});
   for (int f = 1; f <= 3; ++f) {
     trace::Frame();
     for (int n = 1; n < kPool; ++n) {
@@ -207,7 +201,7 @@ class EffetR12Rebirth : public EffetR12, public testing::WithParamInterface<Life
 
 TEST_P(EffetR12Rebirth, OnLifeBelowZeroOnlyAfterDrawing) {
   const LifeCase& c = GetParam();
-  Start({c.ms});
+  StartProgram({c.ms});
   ParkAll();
   const Particle set_up{c.x, 0, 0, 0, 0, 0, 5, 1, 1, 1, c.life, c.age};
   particles[0] = set_up;
@@ -234,10 +228,6 @@ INSTANTIATE_TEST_SUITE_P(
                     LifeCase{"life falls just below zero", 0, 0.005f, 1, 0, true},
                     LifeCase{"life just above the fall", 0, std::nextafter(0.005f, 1.0f), 1, 0, false},
                     LifeCase{"far outside any square", 1000, 1, 0.5f, 0, false}),
-    [](const testing::TestParamInfo<LifeCase>& info) {
-      std::string name = info.param.what;
-      for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-      return name;
-    });
+    NameFromWhat());
 
 }  // namespace

@@ -20,7 +20,7 @@ class EffetR13 : public StreakTest {
 };
 
 TEST_F(EffetR13, TrianglesTakeThreeVerticesAtATimeAndTheLastTailCompletesNone) {
-  Start({100});
+  StartProgram({100});
   for (int n = 0; n < kRow.pool; ++n) particles[n] = Marked(n);
   const trace::Calls frame = trace::Frame();
   const std::vector<trace::Vertex> v = trace::Vertices(frame);
@@ -44,7 +44,7 @@ TEST_F(EffetR13, TrianglesTakeThreeVerticesAtATimeAndTheLastTailCompletesNone) {
 }
 
 TEST_F(EffetR13, LastParticleAgesDiesAndIsRebornLikeTheOthers) {
-  Start({100});
+  StartProgram({100});
   ParkAll();
   particles[499] = Particle{11, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0.25f};  // its undrawn tail is outside
   const trace::Calls frame = trace::Frame();

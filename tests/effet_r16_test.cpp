@@ -4,7 +4,6 @@
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -64,11 +63,6 @@ class EffetR16 : public testing::Test {
     previous = 0;
   }
 
-  void Start(std::vector<int> readings, int step = 0) {
-    trace::SetClock(std::move(readings), step);
-    trace::RunProgram(effet_main, 0, {"effet_r16"});
-  }
-
   static void ParkAll() {
     for (Particle2D& p : particles) p = Particle2D{0, 0, 0, 0, 1, 1, 1, 1, 0};
   }
@@ -82,7 +76,7 @@ class EffetR16 : public testing::Test {
 };
 
 TEST_F(EffetR16, FirstGenerationStartsAtTheCentreInTheColourOfPhaseZero) {
-  Start({0});
+  StartProgram({0});
   ExampleRand rand;
   for (int n = 0; n < kPool; ++n) {
     const Particle2D& p = particles[n];
@@ -95,7 +89,7 @@ TEST_F(EffetR16, FirstGenerationStartsAtTheCentreInTheColourOfPhaseZero) {
 }
 
 TEST_F(EffetR16, FrameMakesItsCallsInOrderInOneBatchOfLines) {
-  Start({0});
+  StartProgram({0});
   const trace::Calls frame = trace::Frame();
   std::vector<std::string> expected{"glutGet", "glClear", "glMatrixMode", "glLoadIdentity", "gluLookAt", "glBegin"};
   for (int n = 0; n < kPool; ++n) expected.insert(expected.end(), {"glColor3f", "glVertex3f", "glColor3f", "glVertex3f"});
@@ -108,7 +102,7 @@ TEST_F(EffetR16, FrameMakesItsCallsInOrderInOneBatchOfLines) {
 }
 
 TEST_F(EffetR16, HeadsAndTailsOfSparksSetUpByHand) {
-  Start({100});  // dt = 0.05
+  StartProgram({100});  // dt = 0.05
   ParkAll();
   // At speed (2, 3), half its life left, at age 0.5.
   particles[0] = Particle2D{0, 0, 2, 3, 1, 0.5f, 0.25f, 0.5f, 0.5f};
@@ -129,7 +123,7 @@ TEST_F(EffetR16, HeadsAndTailsOfSparksSetUpByHand) {
 }
 
 TEST_F(EffetR16, FrameInTheSameMillisecondAgesNothingButLifeStillFalls) {
-  Start({0});
+  StartProgram({0});
   particles[0] = Particle2D{0, 0, 0, 0, 1, 1, 1, 0.5f, 0.5f};
   trace::Frame();
   EXPECT_EQ(particles[0].age, 0.5f);
@@ -138,7 +132,7 @@ TEST_F(EffetR16, FrameInTheSameMillisecondAgesNothingButLifeStillFalls) {
 }
 
 TEST_F(EffetR16, FirstFrameStepIsTheWholeTimeSinceGlutStartedAndRecyclesNone) {
-  Start({3000});  // one and a half age units before the first frame
+  StartProgram({3000});  // one and a half age units before the first frame
   const std::vector<Particle2D> spawned(particles, particles + kPool);
   const std::vector<trace::Vertex> first = trace::Vertices(trace::Frame());
   std::vector<Particle2D> aged = spawned;
@@ -162,7 +156,7 @@ TEST_F(EffetR16, FirstFrameStepIsTheWholeTimeSinceGlutStartedAndRecyclesNone) {
 }
 
 TEST_F(EffetR16, RebornSparkTakesThisFramesColourAndIsDrawnFromTheNextFrame) {
-  Start({0}, 16);
+  StartProgram({0}, 16);
   trace::Frame();
   trace::Frame();
   particles[7].life = -1;
@@ -191,7 +185,7 @@ class EffetR16Bounds : public EffetR16, public testing::WithParamInterface<Bound
 
 TEST_P(EffetR16Bounds, RebirthAfterDrawingOnLifeBelowZeroOrTheTailBelowOrRightOfTheLimits) {
   const BoundCase& c = GetParam();
-  Start({c.ms});
+  StartProgram({c.ms});
   ParkAll();
   const Particle2D set_up{c.x, c.y, c.vx, 0, 1, 1, 1, c.life, c.age};
   particles[0] = set_up;
@@ -232,10 +226,6 @@ INSTANTIATE_TEST_SUITE_P(
         BoundCase{"life falls just below zero", 0, 0, 0, 0.01f, 1, 0, true},  // 0.01f is below 0.01
         BoundCase{"life stays just above zero", 0, 0, 0, std::nextafter(0.01f, 1.0f), 1, 0, false},
         BoundCase{"life falls below zero with the new age", 0, 0, 0, 0.008f, 0.5f, 1000, true}),
-    [](const testing::TestParamInfo<BoundCase>& info) {
-      std::string name = info.param.what;
-      for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-      return name;
-    });
+    NameFromWhat());
 
 }  // namespace

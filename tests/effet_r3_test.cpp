@@ -22,7 +22,7 @@ class EffetR3 : public BurstTest {
 };
 
 TEST_F(EffetR3, FrameTurnsAboutZThenTiltsAboutX) {
-  Start({0});
+  StartProgram({0});
   const trace::Calls frame = trace::Frame();
   // The turn about z is applied to the matrix first, so the squares are tilted about x first.
   EXPECT_EQ(frame[5], (trace::Call{"glRotated", {0.5, 0.0, 0.0, 1.0}}));
@@ -30,7 +30,7 @@ TEST_F(EffetR3, FrameTurnsAboutZThenTiltsAboutX) {
 }
 
 TEST_F(EffetR3, SquaresStandFifteenTimesTheirLifeBeforeThisFramesFadingUp) {
-  Start({92});
+  StartProgram({92});
   particles[0] = Particle{1, 0, 0, 10, 0, 0, 0, 1, 0.5f, 0.25f, 0.5f, 0.25f};
   particles[1] = Particle{0, 2, 0, 0, -4, 0, 0, 0.5f, 1, 0.5f, 0.8f, 0.5f};
   const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());

@@ -5,7 +5,6 @@
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -63,13 +62,6 @@ class EffetR5 : public testing::Test {
     previous = 0;
   }
 
-  // Fills the pool through main (three draws for each of the 500), with the clock readings the
-  // frames will see.
-  void Start(std::vector<int> readings, int step = 0) {
-    trace::SetClock(std::move(readings), step);
-    trace::RunProgram(effet_main, 0, {"effet_r5"});
-  }
-
   // The generator as it stands after main has filled the pool.
   static Generator AfterStart() {
     Generator rand(1);
@@ -79,7 +71,7 @@ class EffetR5 : public testing::Test {
 };
 
 TEST_F(EffetR5, FirstGenerationTakesDirectionAccelerationAndSizeFromThreeDrawsInTurn) {
-  Start({0});
+  StartProgram({0});
   Generator rand(1);
   for (int n = 0; n < kPool; ++n) {
     const int k = rand();
@@ -117,7 +109,7 @@ TEST_F(EffetR5, SizeDrawOfZeroGivesSizeZero) {
 }
 
 TEST_F(EffetR5, SizeZeroIsPassedToGlAsItIs) {
-  Start({92});
+  StartProgram({92});
   particles[0] = Still(0, 0, 0, 0.0f, 1, 0);
   particles[1] = Still(0, 0, 0, 0.5f, 1, 0);
   const trace::Calls sizes = trace::Named(trace::Frame(), "glPointSize");
@@ -127,7 +119,7 @@ TEST_F(EffetR5, SizeZeroIsPassedToGlAsItIs) {
 }
 
 TEST_F(EffetR5, EveryPointIsItsOwnBatchWithItsSize) {
-  Start({0});
+  StartProgram({0});
   const trace::Calls frame = trace::Frame();
   const std::vector<std::string> names = trace::Names(frame);
   const std::vector<std::string> head(names.begin(), names.begin() + 5);
@@ -146,7 +138,7 @@ TEST_F(EffetR5, EveryPointIsItsOwnBatchWithItsSize) {
 }
 
 TEST_F(EffetR5, PointOfOneParticleWithEitherSign) {
-  Start({92});  // dt = 0.1
+  StartProgram({92});  // dt = 0.1
   Generator rand = AfterStart();
   // From (1, 0) at velocity (10, 0), acceleration 2, at age 0.5: x = 1 + 5 + 2 * 0.25 = 6.5;
   // y = 0 - (+-2) * 0.25.
@@ -169,7 +161,7 @@ TEST_F(EffetR5, PointOfOneParticleWithEitherSign) {
 }
 
 TEST_F(EffetR5, SignIsDrawnForEveryParticleInEveryFrame) {
-  Start({92}, 92);
+  StartProgram({92}, 92);
   Generator rand = AfterStart();
   for (int frame = 0; frame < 3; ++frame) {
     // Every particle still at the centre, acceleration 4, age 0.5: drawn at y = -+1.
@@ -188,7 +180,7 @@ TEST_F(EffetR5, SignIsDrawnForEveryParticleInEveryFrame) {
 }
 
 TEST_F(EffetR5, RespawnIsDecidedByThisFramesSign) {
-  Start({92});
+  StartProgram({92});
   Generator rand = AfterStart();
   // At y = -9.5 with acceleration 2.5 at age 0.5 a particle is drawn at -9.5 -+ 0.625: below
   // the cut with the sign +1, above it with -1.
@@ -231,7 +223,7 @@ class EffetR5Respawn : public EffetR5, public testing::WithParamInterface<Respaw
 // With no acceleration both signs draw the particle at the same place.
 TEST_P(EffetR5Respawn, AfterDrawingOnLifeBelowZeroOrBelowTheLowerCut) {
   const RespawnCase& c = GetParam();
-  Start({92});
+  StartProgram({92});
   particles[0] = Still(0, c.y, 0, 1, c.life, c.age);
   const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());
   EXPECT_EQ(vertices[0].y, c.y) << "drawn where it was before it died";
@@ -250,14 +242,10 @@ INSTANTIATE_TEST_SUITE_P(
                     RespawnCase{"life stays exactly zero", 0, 0.0f, 0.0f, false},
                     RespawnCase{"drawn exactly at the lower cut", -10, 1, 0, false},
                     RespawnCase{"drawn just below the lower cut", std::nextafter(-10.0f, -20.0f), 1, 0, true}),
-    [](const testing::TestParamInfo<RespawnCase>& info) {
-      std::string name = info.param.what;
-      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return name;
-    });
+    NameFromWhat());
 
 TEST_F(EffetR5, LifeStepIsWorkedInDoublePrecision) {
-  Start({92});
+  StartProgram({92});
   particles[0] = Still(0, 0, 0, 1, 0.01f, 0.4f);
   trace::Frame();
   const float in_double = F(double(0.01f) - 0.02 * double(0.4f));
@@ -268,7 +256,7 @@ TEST_F(EffetR5, LifeStepIsWorkedInDoublePrecision) {
 }
 
 TEST_F(EffetR5, FrameInTheSameMillisecondAgesNothingButFadesDrawsSignsAndAdvancesThePhase) {
-  Start({92, 92});
+  StartProgram({92, 92});
   trace::Frame();
   particles[0] = Still(1, 0, 0, 1, 1.0f, 0.5f);
   trace::Frame();
@@ -283,7 +271,7 @@ TEST_F(EffetR5, FrameInTheSameMillisecondAgesNothingButFadesDrawsSignsAndAdvance
 }
 
 TEST_F(EffetR5, FirstFrameStepIsTheWholeTimeSinceGlutStarted) {
-  Start({1840});  // two age units before the first frame
+  StartProgram({1840});  // two age units before the first frame
   trace::Frame();
   for (int n = 0; n < kPool; ++n) {
     EXPECT_EQ(particles[n].age, 2.0f) << n;
@@ -300,7 +288,7 @@ TEST_F(EffetR5, FirstFrameStepIsTheWholeTimeSinceGlutStarted) {
 }
 
 TEST_F(EffetR5, PhaseAdvancesEveryFrameAndColoursTheReborn) {
-  Start({0}, 16);
+  StartProgram({0}, 16);
   for (int frame = 1; frame <= 4; ++frame) {
     if (frame == 3) particles[7].life = -1;
     trace::Frame();

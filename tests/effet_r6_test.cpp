@@ -36,7 +36,7 @@ class EffetR6LongFirstFrame : public SprayTest, public testing::WithParamInterfa
 
 TEST_P(EffetR6LongFirstFrame, ThrowsTrailingPointsOutOfTheSquare) {
   const LongFrameCase& c = GetParam();
-  Start({c.milliseconds});
+  StartProgram({c.milliseconds});
   const float diagonal = F(std::sqrt(0.5));
   particles[0] = spray::Moving(1, 0, 50, 0, 0);
   particles[1] = spray::Moving(0, -1, 0, -50, 0);

@@ -21,7 +21,7 @@ class EffetR7 : public SprayTest {
 };
 
 TEST_F(EffetR7, FirstFrameDrawsEveryLineThroughTheCentre) {
-  Start({16});
+  StartProgram({16});
   const std::vector<Particle> before(particles, particles + kRow.pool);
   const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());
   for (int n = 0; n < kRow.pool; ++n) {
@@ -35,7 +35,7 @@ TEST_F(EffetR7, FirstFrameDrawsEveryLineThroughTheCentre) {
 }
 
 TEST_F(EffetR7, TailIsWorkedInDoublePrecision) {
-  Start({92});
+  StartProgram({92});
   particles[0] = spray::Moving(0.1f, 0, 6.5f, 0, 1.1f);
   const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());
   const float in_double = F(double(0.1f) + 6.5 * (double(1.1f) - 0.75));
@@ -49,7 +49,7 @@ TEST_F(EffetR7, TailIsWorkedInDoublePrecision) {
 TEST_F(EffetR7, LongFirstFrameRespawnsNoneAndTheNextRespawnsThoseItCarriedOut) {
   // dt = 3000 / 920, about 3.26: the second frame draws tails at about 1 + 50 * 2.51 = 126.5
   // units out, beyond the square along the axes but inside it along the diagonals.
-  Start({3000, 3016});
+  StartProgram({3000, 3016});
   const float dt = 3000 / 920.0f;
   trace::Frame();
   for (int n = 0; n < kRow.pool; ++n) EXPECT_EQ(particles[n].age, dt) << n;

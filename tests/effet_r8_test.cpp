@@ -5,7 +5,6 @@
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -37,16 +36,10 @@ class EffetR8 : public testing::Test {
     arc_en_ciel = 0;
     previous = 0;
   }
-
-  // Fills the pool through main, with the clock readings the frames will see.
-  trace::Run Start(std::vector<int> readings, int step = 0) {
-    trace::SetClock(std::move(readings), step);
-    return trace::RunProgram(effet_main, 0, {"effet_r8"});
-  }
 };
 
 TEST_F(EffetR8, FirstGenerationLiesOnTheUnitRingInTheColourOfPhaseZero) {
-  Start({0});
+  StartProgram({0});
   ExampleRand rand;
   for (int n = 0; n < kPool; ++n) {
     const int k = rand();
@@ -65,7 +58,7 @@ TEST_F(EffetR8, FirstGenerationLiesOnTheUnitRingInTheColourOfPhaseZero) {
 }
 
 TEST_F(EffetR8, FrameLooksFromTheFarPlaneAndDrawsEachParticleAsItsOwnLine) {
-  Start({0});
+  StartProgram({0});
   const trace::Calls frame = trace::Frame();
   const std::vector<std::string> names = trace::Names(frame);
   const std::vector<std::string> head(names.begin(), names.begin() + 5);
@@ -85,7 +78,7 @@ TEST_F(EffetR8, FrameLooksFromTheFarPlaneAndDrawsEachParticleAsItsOwnLine) {
 }
 
 TEST_F(EffetR8, PlaneOfTheStreaksLiesExactlyOnTheFarClippingPlane) {
-  const trace::Run run = Start({0});
+  const trace::Run run = StartProgram({0});
   const trace::Calls perspective = trace::Named(run.reshape, "gluPerspective");
   ASSERT_EQ(perspective.size(), 1u);
   const trace::Call look = trace::Named(trace::Frame(), "gluLookAt").at(0);
@@ -95,7 +88,7 @@ TEST_F(EffetR8, PlaneOfTheStreaksLiesExactlyOnTheFarClippingPlane) {
 }
 
 TEST_F(EffetR8, FirstFrameDrawsEveryStreakFromItsSpawnThroughTheCentre) {
-  Start({16});
+  StartProgram({16});
   const std::vector<Particle2D> before(particles, particles + kPool);
   const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());
   for (int n = 0; n < kPool; ++n) {
@@ -109,7 +102,7 @@ TEST_F(EffetR8, FirstFrameDrawsEveryStreakFromItsSpawnThroughTheCentre) {
 }
 
 TEST_F(EffetR8, StreakOfOneParticleAndItsDimmingAfterTheAgeStep) {
-  Start({92});  // dt = 0.1
+  StartProgram({92});  // dt = 0.1
   particles[0] = Particle2D{1, 0, 50, 0, 1, -0.5f, 1.5f, 0.5f, 0.5f};
   const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());
   // Head (1 + 50 * 0.5, 0) in the colour times the life, negative green and all; tail
@@ -122,7 +115,7 @@ TEST_F(EffetR8, StreakOfOneParticleAndItsDimmingAfterTheAgeStep) {
 }
 
 TEST_F(EffetR8, TailAndLifeStepAreWorkedInDoublePrecision) {
-  Start({92});
+  StartProgram({92});
   particles[0] = Moving(0.1f, 0.1f, 1.3f, 1.3f, 0.01f, 1.1f);
   const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());
   const float tail_in_double = F(double(0.1f) + double(1.3f) * (double(1.1f) - 0.075));
@@ -152,7 +145,7 @@ class EffetR8Respawn : public EffetR8, public testing::WithParamInterface<Respaw
 
 TEST_P(EffetR8Respawn, OnTheTailsYDrawnBeforeTheStep) {
   const RespawnCase& c = GetParam();
-  Start({92});
+  StartProgram({92});
   particles[0] = Moving(c.x, c.y, c.vx, c.vy, 1, c.age);
   const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());
   EXPECT_EQ(vertices[1].y, F(c.y + c.vy * (c.age - 0.075)));
@@ -174,14 +167,10 @@ INSTANTIATE_TEST_SUITE_P(
                     // The head at 41 is past the band, the tail at 37.25 is not.
                     RespawnCase{"head past the band, tail inside", 0, 1, 0, 50, 0.8f, false},
                     RespawnCase{"far out sideways, never tested on x", 1, 0, 50, 0, 20.0f, false}),
-    [](const testing::TestParamInfo<RespawnCase>& info) {
-      std::string name = info.param.what;
-      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return name;
-    });
+    NameFromWhat());
 
 TEST_F(EffetR8, LifeGoesNegativeUnclampedAndTheHeadTurnsNegative) {
-  Start({92, 184});  // dt = 0.1, 0.1, then 0
+  StartProgram({92, 184});  // dt = 0.1, 0.1, then 0
   // Still at the centre, so only life could end it, and life ends nothing here.
   particles[0] = Particle2D{0, 0, 0, 0, 1, 0.5f, 1.5f, 0.011f, 0.9f};
   trace::Frame();
@@ -204,7 +193,7 @@ TEST_F(EffetR8, LifeGoesNegativeUnclampedAndTheHeadTurnsNegative) {
 }
 
 TEST_F(EffetR8, RespawnTakesTheUnscaledColourOfThisFramesPhase) {
-  Start({0}, 16);
+  StartProgram({0}, 16);
   for (int frame = 1; frame <= 4; ++frame) {
     if (frame == 3) particles[7].y = 50;
     trace::Frame();
@@ -218,7 +207,7 @@ TEST_F(EffetR8, RespawnTakesTheUnscaledColourOfThisFramesPhase) {
 }
 
 TEST_F(EffetR8, FrameInTheSameMillisecondMovesNothingButDimsAndAdvancesThePhase) {
-  Start({92, 92});
+  StartProgram({92, 92});
   trace::Frame();
   particles[0] = Moving(1, 0, 50, 0, 1, 0.5f);
   const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());
@@ -230,7 +219,7 @@ TEST_F(EffetR8, FrameInTheSameMillisecondMovesNothingButDimsAndAdvancesThePhase)
 
 TEST_F(EffetR8, LongFirstFrameMovesTheWholeGenerationOutTogether) {
   // dt = 920 / 920 = 1: the second frame draws every head 51 units out, its tail 47.25 out.
-  Start({920, 936});
+  StartProgram({920, 936});
   trace::Frame();
   for (int n = 0; n < kPool; ++n) {
     EXPECT_EQ(particles[n].age, 1.0f) << n;

@@ -33,7 +33,6 @@ class Exotic : public testing::Test {
     a = 0;
   }
 
-  static trace::Run Start() { return trace::RunProgram(effet_main, 0, {"exotic"}); }
 
   // The eight vertices of the step of pass n at t = −10 + 0.5 · i.
   static std::vector<trace::Vertex> Step(const std::vector<trace::Vertex>& frame, int n, int i) {
@@ -53,10 +52,10 @@ double TwiceArea(const std::vector<trace::Vertex>& v, int first) {
   return sum;
 }
 
-TEST_F(Exotic, StartsWithTheScenePattern) { scene::ExpectScenePattern(Start()); }
+TEST_F(Exotic, StartsWithTheScenePattern) { scene::ExpectScenePattern(StartProgram({0})); }
 
 TEST_F(Exotic, FrameIsOneBatchOfQuadsWithThreeColourChangesAStep) {
-  Start();
+  StartProgram({0});
   const trace::Calls frame = trace::Frame();
   scene::ExpectFrameHead(frame, 0.005f);
   std::vector<std::string> expected{"glClear", "glMatrixMode", "glLoadIdentity", "gluLookAt", "glBegin"};
@@ -88,7 +87,7 @@ class ExoticStep : public Exotic, public testing::WithParamInterface<StepCase> {
 
 TEST_P(ExoticStep, CornersAndColoursByHand) {
   const StepCase& c = GetParam();
-  Start();
+  StartProgram({0});
   const std::vector<trace::Vertex> step = Step(trace::Vertices(trace::Frame()), c.n, c.i);
   const float t = c.t, u = c.u;
   const std::vector<trace::Vertex> expected{
@@ -106,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, ExoticStep,
 // Every step in the mirror form of pointeur's lines, with t′ = −t: the coordinates agree in
 // value (the form only decides the sign of a zero).
 TEST_F(Exotic, SecondQuadIsTheFirstMirroredAsPointeursLinesFromPlusTen) {
-  Start();
+  StartProgram({0});
   const std::vector<trace::Vertex> frame = trace::Vertices(trace::Frame());
   ASSERT_EQ(frame.size(), std::size_t(kVerticesPerFrame));
   for (int n = 0; n <= 10; ++n) {
@@ -128,7 +127,7 @@ TEST_F(Exotic, SecondQuadIsTheFirstMirroredAsPointeursLinesFromPlusTen) {
 }
 
 TEST_F(Exotic, PassZeroAndTheFirstStepOfEveryPassHaveNoArea) {
-  Start();
+  StartProgram({0});
   const std::vector<trace::Vertex> frame = trace::Vertices(trace::Frame());
   for (int n = 0; n <= 10; ++n) {
     for (int i = 0; i < kStepsPerPass; ++i) {
@@ -143,7 +142,7 @@ TEST_F(Exotic, PassZeroAndTheFirstStepOfEveryPassHaveNoArea) {
 }
 
 TEST_F(Exotic, LastStepOfEveryPassIsTheRhombusTwice) {
-  Start();
+  StartProgram({0});
   const std::vector<trace::Vertex> frame = trace::Vertices(trace::Frame());
   const auto corners = [](const std::vector<trace::Vertex>& v, int from) {
     std::vector<std::pair<float, float>> c;
@@ -163,14 +162,14 @@ TEST_F(Exotic, LastStepOfEveryPassIsTheRhombusTwice) {
 }
 
 TEST_F(Exotic, FigureIsTheSameEveryFrame) {
-  Start();
+  StartProgram({0});
   const std::vector<trace::Vertex> first = trace::Vertices(trace::Frame());
   trace::Frame();
   EXPECT_EQ(trace::Vertices(trace::Frame()), first);
 }
 
 TEST_F(Exotic, CameraRecedesByHalfAHundredthAFrameInSinglePrecision) {
-  Start();
+  StartProgram({0});
   ASSERT_NE(scene::CameraAfter(100, 0.005), F(100 * 0.005));
   scene::ExpectCameraDrift(a, 300, 0.005);
 }

@@ -29,7 +29,6 @@ class Ovni : public testing::Test {
     arc_en_ciel = 0;
   }
 
-  static trace::Run Start() { return trace::RunProgram(effet_main, 0, {"ovni"}); }
 };
 
 // The frame's strings in their own terms: in each plane, a string from (0, s) to the far
@@ -50,10 +49,10 @@ std::vector<trace::Vertex> ExpectedFrame(const trace::Colour& rainbow) {
   return vertices;
 }
 
-TEST_F(Ovni, StartsWithTheScenePattern) { scene::ExpectScenePattern(Start()); }
+TEST_F(Ovni, StartsWithTheScenePattern) { scene::ExpectScenePattern(StartProgram({0})); }
 
 TEST_F(Ovni, FrameIsOneBatchOfLinesWithAColourBeforeEveryVertex) {
-  Start();
+  StartProgram({0});
   const trace::Calls frame = trace::Frame();
   scene::ExpectFrameHead(frame, 0.001f);
   std::vector<std::string> expected{"glClear", "glMatrixMode", "glLoadIdentity", "gluLookAt", "glBegin"};
@@ -64,7 +63,7 @@ TEST_F(Ovni, FrameIsOneBatchOfLinesWithAColourBeforeEveryVertex) {
 }
 
 TEST_F(Ovni, FrameDrawsTwentyOnePassesOfEightStrings) {
-  Start();
+  StartProgram({0});
   const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());
   const std::vector<trace::Vertex> expected = ExpectedFrame(scene::Rainbow(0.5f));
   ASSERT_EQ(vertices.size(), std::size_t(kVerticesPerFrame));
@@ -84,7 +83,7 @@ class OvniPass : public Ovni, public testing::WithParamInterface<PassCase> {};
 
 TEST_P(OvniPass, StringsByHand) {
   const PassCase& c = GetParam();
-  Start();
+  StartProgram({0});
   const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());
   ASSERT_EQ(vertices.size(), std::size_t(kVerticesPerFrame));
   const trace::Colour rainbow = scene::Rainbow(0.5f);
@@ -122,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PassCase>& info) { return std::string(info.param.what); });
 
 TEST_F(Ovni, RainbowMovesOnHalfAStepAFrameAndHoldsWithinIt) {
-  Start();
+  StartProgram({0});
   for (int f = 1; f <= 3; ++f) {
     const trace::Calls frame = trace::Frame();
     const trace::Colour rainbow = scene::Rainbow(0.5f * f);
@@ -143,7 +142,7 @@ TEST_F(Ovni, RainbowMovesOnHalfAStepAFrameAndHoldsWithinIt) {
 }
 
 TEST_F(Ovni, CameraRecedesByAThousandthAFrameInSinglePrecision) {
-  Start();
+  StartProgram({0});
   ASSERT_NE(scene::CameraAfter(100, 0.001), F(100 * 0.001));
   scene::ExpectCameraDrift(a, 300, 0.001);
 }

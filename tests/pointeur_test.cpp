@@ -31,13 +31,12 @@ class Pointeur : public testing::Test {
     arc_en_ciel = 0;
   }
 
-  static trace::Run Start() { return trace::RunProgram(effet_main, 0, {"pointeur"}); }
 };
 
-TEST_F(Pointeur, StartsWithTheScenePattern) { scene::ExpectScenePattern(Start()); }
+TEST_F(Pointeur, StartsWithTheScenePattern) { scene::ExpectScenePattern(StartProgram({0})); }
 
 TEST_F(Pointeur, EveryDotIsItsOwnColouredSizedPoint) {
-  Start();
+  StartProgram({0});
   const trace::Calls frame = trace::Frame();
   scene::ExpectFrameHead(frame, 0.005f);
   std::vector<std::string> expected{"glClear", "glMatrixMode", "glLoadIdentity", "gluLookAt"};
@@ -50,7 +49,7 @@ TEST_F(Pointeur, EveryDotIsItsOwnColouredSizedPoint) {
 }
 
 TEST_F(Pointeur, FrameDrawsTheWholeFigureInOrder) {
-  Start();
+  StartProgram({0});
   const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());
   const std::vector<scene::Position> figure = scene::FigurePositions();
   ASSERT_EQ(figure.size(), std::size_t(kPointsPerFrame));
@@ -59,7 +58,7 @@ TEST_F(Pointeur, FrameDrawsTheWholeFigureInOrder) {
 }
 
 TEST_F(Pointeur, TheInnerCornersAreNeverDrawn) {
-  Start();
+  StartProgram({0});
   const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());
   for (int n = 0; n <= 10; ++n) {
     const double k = 0.1 * n;
@@ -91,7 +90,7 @@ class PointeurLine : public Pointeur, public testing::WithParamInterface<LineCas
 
 TEST_P(PointeurLine, HasOneHundredPointsFromTheOuterCorner) {
   const LineCase& c = GetParam();
-  Start();
+  StartProgram({0});
   const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());
   const int first = (8 * c.n + c.line - 1) * kPointsPerLine;
   ASSERT_EQ(vertices.size(), std::size_t(kPointsPerFrame));
@@ -139,7 +138,7 @@ std::vector<float> PointPhases(float start) {
 }
 
 TEST_F(Pointeur, EachPointTakesTheNextPhaseAndEachFrameStartsSixTenthsOn) {
-  Start();
+  StartProgram({0});
   float start = 0;
   for (int f = 1; f <= 3; ++f) {
     const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());
@@ -157,14 +156,14 @@ TEST_F(Pointeur, EachPointTakesTheNextPhaseAndEachFrameStartsSixTenthsOn) {
 }
 
 TEST_F(Pointeur, FirstPointsOfTheFirstFramesTakeTheirPhasesByHand) {
-  Start();
+  StartProgram({0});
   EXPECT_EQ(trace::Vertices(trace::Frame())[0].colour, scene::Rainbow(0.505f));
   EXPECT_EQ(arc_en_ciel, 0.6f);
   EXPECT_EQ(trace::Vertices(trace::Frame())[0].colour, scene::Rainbow(1.105f));
 }
 
 TEST_F(Pointeur, EveryPointDrawsItsOwnSizeFromTheGenerator) {
-  Start();
+  StartProgram({0});
   ExampleRand rand;
   for (int f = 1; f <= 2; ++f) {
     const trace::Calls sizes = trace::Named(trace::Frame(), "glPointSize");
@@ -177,7 +176,7 @@ TEST_F(Pointeur, EveryPointDrawsItsOwnSizeFromTheGenerator) {
 }
 
 TEST_F(Pointeur, CameraRecedesByHalfAHundredthAFrameInSinglePrecision) {
-  Start();
+  StartProgram({0});
   // Summed in single precision, a falls short of 100 · 0.005 after 100 frames.
   ASSERT_NE(scene::CameraAfter(100, 0.005), F(100 * 0.005));
   scene::ExpectCameraDrift(a, 100, 0.005);

@@ -8,7 +8,6 @@
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -45,11 +44,6 @@ inline Particle Moving(float x, float y, float vx, float vy, float age) {
   return Particle{x, y, 0, vx, vy, 0, 0, 0, 0, 0, 0, age};
 }
 
-inline std::string CaseName(std::string what) {
-  for (char& ch : what) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-  return what;
-}
-
 }  // namespace spray
 
 // The fixture of every spray test: a fresh trace, the generator and globals at load.
@@ -62,12 +56,6 @@ class SprayTest : public testing::Test {
     SeedRand(1);
     previous = 0;
     for (int n = 0; n < Row().pool; ++n) particles[n] = Particle{};
-  }
-
-  // Fills the pool through main, with the clock readings the frames will see.
-  void Start(std::vector<int> readings, int step = 0) {
-    trace::SetClock(std::move(readings), step);
-    trace::RunProgram(effet_main, 0, {Row().name});
   }
 
   // The lagging vertex of a particle in a frame of step dt.
@@ -83,7 +71,7 @@ class Sprays : public SprayTest, public testing::WithParamInterface<SprayProgram
 };
 
 TEST_P(Sprays, FirstGenerationLiesOnTheUnitRingWithNoColourOrLife) {
-  Start({0});
+  StartProgram({0});
   ExampleRand rand;
   for (int n = 0; n < row.pool; ++n) {
     const int k = rand();
@@ -103,7 +91,7 @@ TEST_P(Sprays, FirstGenerationLiesOnTheUnitRingWithNoColourOrLife) {
 }
 
 TEST_P(Sprays, FrameLooksAtTheSprayAndDrawsEachParticleAsItsOwnPair) {
-  Start({0});
+  StartProgram({0});
   const trace::Calls frame = trace::Frame();
   const std::vector<std::string> names = trace::Names(frame);
   const std::vector<std::string> head(names.begin(), names.begin() + 5);
@@ -123,7 +111,7 @@ TEST_P(Sprays, FrameLooksAtTheSprayAndDrawsEachParticleAsItsOwnPair) {
 }
 
 TEST_P(Sprays, HeadAndLaggingVertexOfTwoParticles) {
-  Start({92});  // dt = 0.1
+  StartProgram({92});  // dt = 0.1
   particles[0] = spray::Moving(1, 0, 50, 0, 0.5f);
   particles[1] = spray::Moving(0, -1, 0, -50, 2.0f);
   const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());
@@ -141,7 +129,7 @@ TEST_P(Sprays, HeadAndLaggingVertexOfTwoParticles) {
 }
 
 TEST_P(Sprays, RespawnPutsTheParticleBackOnTheRingWithTheNextDraw) {
-  Start({92});
+  StartProgram({92});
   particles[3] = spray::Moving(0, 0, 60, 0, 2 + row.lag_at_tenth);  // lagging vertex at 120
   ExampleRand rand;
   for (int n = 0; n < row.pool; ++n) rand();
@@ -153,7 +141,7 @@ TEST_P(Sprays, RespawnPutsTheParticleBackOnTheRingWithTheNextDraw) {
 }
 
 TEST_P(Sprays, FrameInTheSameMillisecondDrawsThePairAndAgesNothing) {
-  Start({92, 92});
+  StartProgram({92, 92});
   trace::Frame();
   particles[0] = spray::Moving(1, 0, 50, 0, 0.5f);
   const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());
@@ -163,7 +151,7 @@ TEST_P(Sprays, FrameInTheSameMillisecondDrawsThePairAndAgesNothing) {
 }
 
 TEST_P(Sprays, ShortFirstFrameAgesTheWholeGenerationTogether) {
-  Start({46, 62});  // dt = 0.05, then about 0.0174
+  StartProgram({46, 62});  // dt = 0.05, then about 0.0174
   trace::Frame();
   for (int n = 0; n < row.pool; ++n) EXPECT_EQ(particles[n].age, 0.05f) << n;
   const std::vector<Particle> before(particles, particles + row.pool);
@@ -209,7 +197,7 @@ class SprayBounds : public SprayTest,
 TEST_P(SprayBounds, RebirthOnTheLaggingVertexDrawnBeforeTheStep) {
   const SprayBoundCase& c = std::get<1>(GetParam());
   const float age = c.trail_age + Row().lag_at_tenth;
-  Start({92});
+  StartProgram({92});
   particles[0] = spray::Moving(c.x, c.y, c.vx, c.vy, age);
   const Particle set_up = particles[0];
   const std::vector<trace::Vertex> vertices = trace::Vertices(trace::Frame());
@@ -218,5 +206,5 @@ TEST_P(SprayBounds, RebirthOnTheLaggingVertexDrawnBeforeTheStep) {
 }
 
 inline std::string SprayBoundName(const testing::TestParamInfo<std::tuple<SprayProgram, SprayBoundCase>>& info) {
-  return spray::CaseName(std::get<1>(info.param).what);
+  return CaseName(std::get<1>(info.param).what);
 }

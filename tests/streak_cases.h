@@ -7,7 +7,6 @@
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -78,12 +77,6 @@ inline trace::Vertex Tail(const Particle& p) {
 // A still particle at the origin, white, which nothing in a short test kills.
 inline Particle Parked() { return Particle{0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0}; }
 
-// A test name from a case's description.
-inline std::string CaseName(std::string what) {
-  for (char& ch : what) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-  return what;
-}
-
 }  // namespace streak
 
 // The fixture of every streak test: a fresh trace, the generator and globals at load.
@@ -97,12 +90,6 @@ class StreakTest : public testing::Test {
     angle = 0;
     arc_en_ciel = 0;
     previous = 0;
-  }
-
-  // Fills the pool through main, with the clock readings the frames will see.
-  void Start(std::vector<int> readings, int step = 0) {
-    trace::SetClock(std::move(readings), step);
-    trace::RunProgram(effet_main, 0, {Row().name});
   }
 
   void ParkAll() const {
@@ -130,7 +117,7 @@ class Streaks : public StreakTest, public testing::WithParamInterface<StreakProg
 };
 
 TEST_P(Streaks, FirstGenerationLiesOnTheEllipseInTheColourOfPhaseZero) {
-  Start({0});
+  StartProgram({0});
   ExampleRand rand;
   for (int n = 0; n < row.pool; ++n) {
     const Particle& p = particles[n];
@@ -144,7 +131,7 @@ TEST_P(Streaks, FirstGenerationLiesOnTheEllipseInTheColourOfPhaseZero) {
 }
 
 TEST_P(Streaks, FrameMakesItsCallsInOrder) {
-  Start({0});
+  StartProgram({0});
   const trace::Calls frame = trace::Frame();
   std::vector<std::string> expected{"glutGet", "glClear", "glMatrixMode", "glLoadIdentity", "gluLookAt", "glRotatef"};
   if (row.line_width) expected.push_back("glLineWidth");
@@ -168,7 +155,7 @@ TEST_P(Streaks, FrameMakesItsCallsInOrder) {
 }
 
 TEST_P(Streaks, HeadsAndTailsOfParticlesSetUpByHand) {
-  Start({100});  // dt = 100 / 2000 = 0.05
+  StartProgram({100});  // dt = 100 / 2000 = 0.05
   ParkAll();
   const float P = row.param;
   // From (1, 0, 1) at speed (4, 2, 4), half its life left, at age 0.5.
@@ -194,7 +181,7 @@ TEST_P(Streaks, HeadsAndTailsOfParticlesSetUpByHand) {
 }
 
 TEST_P(Streaks, FrameInTheSameMillisecondAgesNothingButLifeStillFalls) {
-  Start({0});  // the first frame reads the clock at 0: dt = 0
+  StartProgram({0});  // the first frame reads the clock at 0: dt = 0
   particles[0] = Particle{0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0.5f, 0.5f};
   const trace::Calls frame = trace::Frame();
   EXPECT_EQ(particles[0].age, 0.5f);
@@ -205,7 +192,7 @@ TEST_P(Streaks, FrameInTheSameMillisecondAgesNothingButLifeStillFalls) {
 }
 
 TEST_P(Streaks, FirstFrameStepIsTheWholeTimeSinceGlutStarted) {
-  Start({3000});  // one and a half age units before the first frame
+  StartProgram({3000});  // one and a half age units before the first frame
   const std::vector<Particle> spawned(particles, particles + row.pool);
   const std::vector<trace::Vertex> first = trace::Vertices(trace::Frame());
   std::vector<Particle> aged = spawned;
@@ -224,7 +211,7 @@ TEST_P(Streaks, FirstFrameStepIsTheWholeTimeSinceGlutStarted) {
 }
 
 TEST_P(Streaks, TurnAndPhaseAdvanceEveryFrameAndColourTheReborn) {
-  Start({0}, 16);
+  StartProgram({0}, 16);
   for (int f = 1; f <= 3; ++f) {
     if (f == 3) particles[7].life = -1;
     const trace::Calls frame = trace::Frame();
@@ -237,14 +224,14 @@ TEST_P(Streaks, TurnAndPhaseAdvanceEveryFrameAndColourTheReborn) {
 }
 
 TEST_P(Streaks, TurnIsHandedToGlInSinglePrecision) {
-  Start({0});
+  StartProgram({0});
   angle = 0.1;  // 0.1 + the step has no exact float
   const trace::Calls frame = trace::Frame();
   EXPECT_EQ(trace::Named(frame, "glRotatef")[0], (trace::Call{"glRotatef", {F(0.1 + row.angle_step), 0.0f, 0.0f, 1.0f}}));
 }
 
 TEST_P(Streaks, RebornParticleIsFirstDrawnInTheNextFrameInItsOwnSlot) {
-  Start({100, 100});
+  StartProgram({100, 100});
   ParkAll();
   particles[3] = Particle{2, 3, 0, 0, 0, 0, 0, 1, 1, 1, -1, 0.5f};  // dies this frame
   const std::vector<trace::Vertex> dying = trace::Vertices(trace::Frame());
@@ -300,7 +287,7 @@ class StreakBounds : public StreakTest,
 
 TEST_P(StreakBounds, RebirthAfterDrawingOnLifeBelowZeroOrTheTailOutsideTheSquare) {
   const StreakBoundCase& c = std::get<1>(GetParam());
-  Start({c.ms});
+  StartProgram({c.ms});
   ParkAll();
   const Particle set_up{c.x, c.y, 0, c.vx, c.vy, 0, 0, 1, 1, 1, c.life, c.age};
   particles[0] = set_up;
@@ -320,5 +307,5 @@ TEST_P(StreakBounds, RebirthAfterDrawingOnLifeBelowZeroOrTheTailOutsideTheSquare
 
 // Test names for the instantiations: the bound cases by their description.
 inline std::string BoundName(const testing::TestParamInfo<std::tuple<StreakProgram, StreakBoundCase>>& info) {
-  return streak::CaseName(std::get<1>(info.param).what);
+  return CaseName(std::get<1>(info.param).what);
 }

@@ -2,7 +2,7 @@
 // frame, times 0.001, handed to GL as it is. Included after streak_cases.h.
 
 TEST_P(Streaks, OneLineWidthIsDrawnEveryFrameBeforeTheStreaks) {
-  Start({0}, 16);
+  StartProgram({0}, 16);
   ExampleRand rand = RandAfter(0);
   for (int f = 1; f <= 3; ++f) {
     if (f == 2) particles[0].life = -1;  // this rebirth draws after the width of its frame
@@ -25,7 +25,7 @@ TEST_P(Streaks, WidthIsTheDrawTimesOneThousandthPassedOnAsItIs) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.draw);
     trace::Reset();
-    Start({0});
+    StartProgram({0});
     SeedRand(SeedForDraw(c.draw));
     const trace::Calls frame = trace::Frame();
     EXPECT_EQ(trace::Named(frame, "glLineWidth")[0], (trace::Call{"glLineWidth", {c.width}}));

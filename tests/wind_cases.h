@@ -6,7 +6,6 @@
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -98,11 +97,6 @@ inline std::vector<BoundCase> BoundCases(float limit) {
   };
 }
 
-inline std::string CaseName(std::string what) {
-  for (char& ch : what) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-  return what;
-}
-
 }  // namespace wind
 
 // A fresh trace, the generator and globals at load, for one program row.
@@ -115,11 +109,6 @@ class WindTest : public testing::Test {
     SeedRand(1);
     arc_en_ciel = 0;
     previous = 0;
-  }
-
-  void Start(std::vector<int> readings, int step = 0) {
-    trace::SetClock(std::move(readings), step);
-    trace::RunProgram(effet_main, 0, {Row().name});
   }
 
   void ParkAll() const {
@@ -148,7 +137,7 @@ class Wind : public WindTest, public testing::WithParamInterface<WindProgram> {
 };
 
 TEST_P(Wind, FirstGenerationStartsAtTheCentreInTheColourOfPhaseZero) {
-  Start({0});
+  StartProgram({0});
   ExampleRand rand;
   for (int n = 0; n < row.pool; ++n) {
     const Particle& p = particles[n];
@@ -161,7 +150,7 @@ TEST_P(Wind, FirstGenerationStartsAtTheCentreInTheColourOfPhaseZero) {
 }
 
 TEST_P(Wind, FrameMakesItsCallsInOrderInOneBatch) {
-  Start({0});
+  StartProgram({0});
   const trace::Calls frame = trace::Frame();
   std::vector<std::string> expected{"glutGet", "glClear", "glMatrixMode", "glLoadIdentity", "gluLookAt", "glBegin"};
   for (int n = 0; n < row.pool; ++n) expected.insert(expected.end(), {"glColor3f", "glVertex3f"});
@@ -174,7 +163,7 @@ TEST_P(Wind, FrameMakesItsCallsInOrderInOneBatch) {
 }
 
 TEST_P(Wind, PointsOfParticlesSetUpByHand) {
-  Start({100});  // dt = 0.05
+  StartProgram({100});  // dt = 0.05
   ParkAll();
   // At speed (2, 3) with a pull of 16, half its life left, at age 0.5.
   particles[0] = Particle{0, 0, 0, 2, 3, 0, 16, 1, 0.5f, 0.25f, 0.5f, 0.5f};
@@ -192,7 +181,7 @@ TEST_P(Wind, PointsOfParticlesSetUpByHand) {
 }
 
 TEST_P(Wind, FrameInTheSameMillisecondAgesNothingButLifeStillFalls) {
-  Start({0});
+  StartProgram({0});
   particles[0] = Particle{0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0.5f, 0.5f};
   trace::Frame();
   EXPECT_EQ(particles[0].age, 0.5f);
@@ -201,7 +190,7 @@ TEST_P(Wind, FrameInTheSameMillisecondAgesNothingButLifeStillFalls) {
 }
 
 TEST_P(Wind, FirstFrameStepIsTheWholeTimeSinceGlutStartedAndRebirthsNone) {
-  Start({3000});  // one and a half age units before the first frame
+  StartProgram({3000});  // one and a half age units before the first frame
   const std::vector<Particle> spawned(particles, particles + row.pool);
   const std::vector<trace::Vertex> first = trace::Vertices(trace::Frame());
   std::vector<Particle> aged = spawned;
@@ -217,7 +206,7 @@ TEST_P(Wind, FirstFrameStepIsTheWholeTimeSinceGlutStartedAndRebirthsNone) {
 }
 
 TEST_P(Wind, RebornParticleTakesThisFramesColourAndIsDrawnFromTheNextFrame) {
-  Start({0}, 16);
+  StartProgram({0}, 16);
   trace::Frame();
   trace::Frame();
   particles[7].life = -1;
@@ -238,7 +227,7 @@ class WindBounds : public WindTest, public testing::WithParamInterface<std::tupl
 
 TEST_P(WindBounds, RebirthAfterDrawingOnLifeBelowZeroOrThePointBelowOrRightOfTheLimits) {
   const wind::BoundCase& c = std::get<1>(GetParam());
-  Start({c.ms});
+  StartProgram({c.ms});
   ParkAll();
   const Particle set_up{c.x, c.y, 0, 0, 0, 0, 0, 1, 1, 1, c.life, c.age};
   particles[0] = set_up;
@@ -258,5 +247,5 @@ TEST_P(WindBounds, RebirthAfterDrawingOnLifeBelowZeroOrThePointBelowOrRightOfThe
 }
 
 inline std::string BoundName(const testing::TestParamInfo<std::tuple<WindProgram, wind::BoundCase>>& info) {
-  return wind::CaseName(std::get<1>(info.param).what);
+  return CaseName(std::get<1>(info.param).what);
 }

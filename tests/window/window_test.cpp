@@ -139,9 +139,12 @@ TEST_P(RealWindow, EndsAtOnceWithStatusZeroWhenTheWindowManagerClosesIt) {
 // The programs allocate nothing after start-up (the trace tests count it), so what the resident
 // memory shows here is the driver's, and the driver's settles by a few megabytes while frames
 // speed up or slow down with the machine's load. Mesa also keeps a state object for every point
-// size it is given, and pointeur asks for one of 32,768 sizes with every point: its driver cache
-// keeps filling long after the first second, by tens of megabytes in the seconds sampled here.
-long AllowedGrowthKiB(const std::string& program) { return program == "pointeur" ? 128 * 1024 : 8 * 1024; }
+// size it is given: effet_r5 and pointeur give a random one of 32,768 sizes with every point, so
+// their driver cache keeps filling for minutes, by up to tens of megabytes in the seconds sampled.
+long AllowedGrowthKiB(const std::string& program) {
+  const bool new_point_size_every_point = program == "effet_r5" || program == "pointeur";
+  return new_point_size_every_point ? 128 * 1024 : 8 * 1024;
+}
 
 TEST_P(RealWindow, ResidentMemoryStaysFlatAfterTheFirstSecond) {
   auto program = Launch();
