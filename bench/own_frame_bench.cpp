@@ -5,19 +5,10 @@
 
 #include <string>
 
+#include "program_under_bench.h"
 #include "trace/trace.h"
 
-// The program under measurement: its name, its main (renamed by the build) and its frame.
-extern const char* const kProgramUnderBench;
-int effet_main(int argc, char** argv);
-void Draw();
-
 namespace {
-
-constexpr int kMsPerFrame = 16;
-// Nearly five seconds of the effect's clock: every pool has respawned and is cycling as it
-// always will.
-constexpr int kWarmUpFrames = 300;
 
 // The vertices one frame sends, counted once with recording on.
 std::size_t VerticesPerFrame() {
@@ -41,10 +32,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-  trace::SetClock({kMsPerFrame}, kMsPerFrame);
-  trace::RunProgram(effet_main, 0, {kProgramUnderBench});
-  trace::SetRecording(false);
-  for (int frame = 0; frame < kWarmUpFrames; ++frame) Draw();
+  bench::StartProgramWarm();
   const std::size_t vertices = VerticesPerFrame();
 
   benchmark::RegisterBenchmark((std::string(kProgramUnderBench) + "/own").c_str(), OwnFrame, vertices)
