@@ -249,6 +249,7 @@ struct StreakBoundCase {
   float x, y, vx, vy, life, age;
   int ms;  // the first frame's clock reading: dt = ms / 2000
   bool reborn;
+  float z = 0;
 };
 
 inline void PrintTo(const StreakBoundCase& c, std::ostream* out) { *out << c.what; }
@@ -270,6 +271,9 @@ inline const StreakBoundCase kStreakBoundCases[] = {
     {"head outside tail inside", 10, 0, 1, 0, 1, 0.005f, 0, false},
     {"head inside tail outside", 10, 0, -1, 0, 1, 0.005f, 0, true},
     {"head inside tail below on y", 0, -10, 0, 1, 1, 0.005f, 0, true},
+    // Only x and y are bounded: a streak far behind the eye or far beyond the figure lives on.
+    {"tail far behind the eye", 0, 0, 0, 0, 1, 0.5f, 0, false, 500},
+    {"tail far beyond the figure", 0, 0, 0, 0, 1, 0.5f, 0, false, -500},
     // The tail leaves only with this frame's step: the test reads the tail just drawn.
     {"tail outside only after the step", 9, 0, 1, 0, 1, 0.5f, 2000, false},
     // Life is tested after it falls by a thousandth of the new age, in double precision.
@@ -289,7 +293,7 @@ TEST_P(StreakBounds, RebirthAfterDrawingOnLifeBelowZeroOrTheTailOutsideTheSquare
   const StreakBoundCase& c = std::get<1>(GetParam());
   StartProgram({c.ms});
   ParkAll();
-  const Particle set_up{c.x, c.y, 0, c.vx, c.vy, 0, 0, 1, 1, 1, c.life, c.age};
+  const Particle set_up{c.x, c.y, c.z, c.vx, c.vy, 0, 0, 1, 1, 1, c.life, c.age};
   particles[0] = set_up;
   const std::vector<trace::Vertex> v = trace::Vertices(trace::Frame());
   EXPECT_EQ(v[0].x, c.x + c.vx * c.age) << "drawn before the test";
