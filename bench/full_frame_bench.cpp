@@ -12,17 +12,12 @@
 #include <vector>
 
 #include "headless/headless.h"
-
-// The program under measurement: its name and its main (renamed by the build).
-extern const char* const kProgramUnderBench;
-int effet_main(int argc, char** argv);
+#include "program_under_bench.h"
 
 namespace {
 
-constexpr int kMsPerFrame = 16;
-// Nearly five seconds of the effect's clock, at the program's own size where frames are cheap:
-// every pool has respawned and is cycling as it always will.
-constexpr int kWarmUpFrames = 300;
+using bench::kMsPerFrame;
+using bench::kWarmUpFrames;
 // After a resize: the no-clear pictures restart, and Mesa's buffers settle at the new size.
 constexpr int kFramesAfterResize = 10;
 

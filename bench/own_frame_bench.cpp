@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "program_under_bench.h"
+#include "traced_program.h"
 #include "trace/trace.h"
 
 namespace {

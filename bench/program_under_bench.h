@@ -1,8 +1,6 @@
-// The program a frame benchmark is linked with, started on the trace platform and run until its
-// pool cycles as it always will.
+// The program a frame benchmark is linked with, and the clock every frame benchmark runs it on,
+// so that its own work and its whole frame are measured on the same frames.
 #pragma once
-
-#include "trace/trace.h"
 
 // The program under measurement: its name, its main (renamed by the build) and its frame.
 extern const char* const kProgramUnderBench;
@@ -12,16 +10,8 @@ void Draw();
 namespace bench {
 
 constexpr int kMsPerFrame = 16;
-// Nearly five seconds of the effect's clock: every pool has respawned and is cycling.
+// Nearly five seconds of the effect's clock: every pool has respawned and is cycling as it
+// always will.
 constexpr int kWarmUpFrames = 300;
-
-// Runs the program's main and its warm-up frames, the clock stepping kMsPerFrame a frame, and
-// leaves recording off, so every GL call returns at once.
-inline void StartProgramWarm() {
-  trace::SetClock({kMsPerFrame}, kMsPerFrame);
-  trace::RunProgram(effet_main, 0, {kProgramUnderBench});
-  trace::SetRecording(false);
-  for (int frame = 0; frame < kWarmUpFrames; ++frame) Draw();
-}
 
 }  // namespace bench

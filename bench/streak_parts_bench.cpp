@@ -9,7 +9,7 @@
 #include <cmath>
 #include <string>
 
-#include "program_under_bench.h"
+#include "traced_program.h"
 #include "shell/particle.h"
 
 // The program's pool and what respawns a particle.
