@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "built_programs.h"
+#include "saver_name.h"
 #include "startup_table.h"
 #include "x_session.h"
 
@@ -22,13 +23,6 @@ using std::chrono::milliseconds;
 // Ceilings that only a hung program reaches.
 constexpr milliseconds kDrawCeiling(30000);
 constexpr milliseconds kExitCeiling(30000);
-
-// effet_r1 is effets-r1 as a saver, pointeur effets-pointeur.
-std::string SaverName(const std::string& program) {
-  const std::string family_prefix = "effet_";
-  const bool numbered = program.rfind(family_prefix, 0) == 0;
-  return "effets-" + (numbered ? program.substr(family_prefix.size()) : program);
-}
 
 std::string Hex(Window window) {
   char text[32];
