@@ -36,7 +36,7 @@ std::string Quoted(const std::string& text) {
   return quoted + "'";
 }
 
-Result Run(const std::string& command) {
+Result Shell(const std::string& command) {
   Result result;
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   if (!pipe) return result;
@@ -71,14 +71,14 @@ class DebianPackage : public testing::Test {
   static void SetUpTestSuite() {
     char folder_template[] = "/tmp/effets-package-XXXXXX";
     folder = mkdtemp(folder_template);
-    const Result cpack = Run(Quoted(EFFETS_CPACK) + " -G DEB -B " + Quoted(folder) + " --config " +
+    const Result cpack = Shell(Quoted(EFFETS_CPACK) + " -G DEB -B " + Quoted(folder) + " --config " +
                              Quoted(std::string(EFFETS_BUILD_DIR) + "/CPackConfig.cmake"));
     cpack_output = cpack.output;
     for (const auto& file : fs::directory_iterator(folder)) {
       if (file.path().extension() == ".deb") package = file.path();
     }
     root = folder / "root";
-    if (!package.empty()) Run("dpkg-deb -x " + Quoted(package) + " " + Quoted(root));
+    if (!package.empty()) Shell("dpkg-deb -x " + Quoted(package) + " " + Quoted(root));
   }
 
   static void TearDownTestSuite() { fs::remove_all(folder); }
@@ -86,14 +86,14 @@ class DebianPackage : public testing::Test {
   void SetUp() override { ASSERT_FALSE(package.empty()) << "cpack made no package:\n" << cpack_output; }
 
   static std::string Field(const std::string& name) {
-    Result field = Run("dpkg-deb -f " + Quoted(package) + " " + name);
+    Result field = Shell("dpkg-deb -f " + Quoted(package) + " " + name);
     while (!field.output.empty() && field.output.back() == '\n') field.output.pop_back();
     return field.output;
   }
 
   static std::map<std::string, Entry> Contents() {
     std::map<std::string, Entry> contents;
-    std::istringstream listing(Run("dpkg-deb -c " + Quoted(package)).output);
+    std::istringstream listing(Shell("dpkg-deb -c " + Quoted(package)).output);
     std::string mode, owner, size, date, time, path;
     while (listing >> mode >> owner >> size >> date >> time >> path) {
       contents[path] = {mode, owner};
@@ -107,7 +107,7 @@ class DebianPackage : public testing::Test {
 TEST_F(DebianPackage, ControlNamesTheCollectionItsVersionAndWhatItNeeds) {
   EXPECT_EQ(Field("Package"), "effets");
   EXPECT_EQ(Field("Version"), EFFETS_VERSION);  // project(VERSION) in CMakeLists.txt
-  std::string architecture = Run("dpkg --print-architecture").output;
+  std::string architecture = Shell("dpkg --print-architecture").output;
   architecture.erase(architecture.find_last_not_of('\n') + 1);
   EXPECT_EQ(Field("Architecture"), architecture);
   EXPECT_EQ(Field("Section"), "x11");
@@ -118,11 +118,13 @@ TEST_F(DebianPackage, ControlNamesTheCollectionItsVersionAndWhatItNeeds) {
   EXPECT_EQ(description.rfind("small real-time OpenGL visual effects and screensavers\n", 0), 0u) << description;
 
   // What the programs link, as dpkg-shlibdeps names the packages: freeglut's library (libglut
-  // since freeglut 3, freeglut3 before), Mesa's GL and GLU, Xlib for the savers, C and C++.
+  // since freeglut 3, freeglut3 before), GL (through the vendor-neutral libOpenGL and libGLX,
+  // which lead to Mesa, or the one libGL), GLU, Xlib for the savers, C and C++.
   const std::string depends = Field("Depends");
-  EXPECT_TRUE(depends.find("libglut") != std::string::npos || depends.find("freeglut3") != std::string::npos)
-      << depends;
-  for (const char* library : {"libgl1", "libglu1-mesa", "libx11-6", "libc6", "libstdc++6"}) {
+  const auto names = [&](const char* package) { return depends.find(package) != std::string::npos; };
+  EXPECT_TRUE(names("libglut") || names("freeglut3")) << depends;
+  EXPECT_TRUE((names("libopengl0") && names("libglx0")) || names("libgl1")) << depends;
+  for (const char* library : {"libglu1-mesa", "libx11-6", "libc6", "libstdc++6"}) {
     EXPECT_NE(depends.find(library), std::string::npos) << library << " missing from: " << depends;
   }
 }
@@ -156,7 +158,9 @@ TEST_F(DebianPackage, HoldsEveryProgramSaverManualPageDescriptionAndTheDocumenta
   for (const auto& [path, entry] : contents) {
     EXPECT_TRUE(path == "./" || path.rfind("./usr/", 0) == 0) << path;
     if (path.rfind("./usr/bin/", 0) == 0 && entry.mode[0] == '-') ++on_path;
-    if (entry.mode[0] == 'd') EXPECT_EQ(entry.mode, "drwxr-xr-x") << path;
+    if (entry.mode[0] == 'd') {
+      EXPECT_EQ(entry.mode, "drwxr-xr-x") << path;
+    }
   }
   EXPECT_EQ(on_path, static_cast<int>(BuiltPrograms().size()));
 }
@@ -171,7 +175,7 @@ TEST_F(DebianPackage, UnpackedEveryProgramAndSaverIsInPlaceAndStarts) {
     }
     // Stripped and unpacked, a saver still loads its libraries and reads its options: it
     // stops at a bad one before it looks for a display.
-    const Result bad_option = Run("env -u DISPLAY " + Quoted(root / "usr/libexec/xscreensaver" / saver) + " -no-such-option");
+    const Result bad_option = Shell("env -u DISPLAY " + Quoted(root / "usr/libexec/xscreensaver" / saver) + " -no-such-option");
     EXPECT_EQ(bad_option.status, 2) << saver;
     EXPECT_EQ(bad_option.output, saver + ": unknown option '-no-such-option'\n");
   }
@@ -190,7 +194,7 @@ TEST_F(DebianPackage, EachSaverIsDescribedForXscreensaverFromTheTableOfPrograms)
     EXPECT_NE(description.find("\n" + summary + ".\n"), std::string::npos) << description;
     EXPECT_NE(description.find("the program " + program), std::string::npos) << description;
 
-    const Result page = Run("gzip -dc " + Quoted(root / "usr/share/man/man6" / (program + ".6.gz")));
+    const Result page = Shell("gzip -dc " + Quoted(root / "usr/share/man/man6" / (program + ".6.gz")));
     EXPECT_EQ(page.status, 0) << program;
     std::string heading = program;
     std::transform(heading.begin(), heading.end(), heading.begin(), [](unsigned char c) { return std::toupper(c); });
