@@ -179,6 +179,16 @@ long Process::ResidentKiB() const {
   return pages_resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+std::string Describe(Process& program) {
+  std::string state = "is still running";
+  if (const std::optional<Exit> exit = program.WaitForExit(std::chrono::milliseconds(0))) {
+    state = exit->exited ? "exited with status " + std::to_string(exit->status)
+                         : "was killed by signal " + std::to_string(exit->signal);
+  }
+  const std::string errors = program.Stderr();
+  return state + (errors.empty() ? "; it wrote nothing to stderr" : "; its stderr:\n" + errors);
+}
+
 std::optional<Window> FindWindow(Display* display, const std::string& title, std::chrono::milliseconds ceiling) {
   const auto deadline = Clock::now() + ceiling;
   do {

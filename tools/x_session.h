@@ -64,6 +64,9 @@ class Process {
   std::optional<Exit> exit_;
 };
 
+// How the program stands, for a failure message: running or how it ended, and its stderr.
+std::string Describe(Process& program);
+
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
 };

@@ -32,7 +32,7 @@ class RealWindow : public testing::TestWithParam<std::string> {
     const std::optional<Window> window = FindWindow(x.display(), row.title);
     if (!window) {
       ADD_FAILURE() << "no window \"" << row.title << "\" appeared in " << kHungAfter.count()
-                    << " s; stderr: " << program.Stderr();
+                    << " s; the program " << Describe(program);
     }
     return window.value_or(0);
   }
@@ -72,7 +72,7 @@ TEST_P(RealWindow, KeepsRunningAndDrawingThroughResizes) {
   for (const auto& shape : shapes) {
     Resize(x.display(), window, shape.width, shape.height);
     ASSERT_TRUE(program->Running()) << "ended after a resize to " << shape.width << "x" << shape.height
-                                    << "; stderr: " << program->Stderr();
+                                    << "; the program " << Describe(*program);
     const Rect rect = Geometry(x.display(), window);
     EXPECT_EQ(rect.width, shape.width);
     EXPECT_EQ(rect.height, shape.height);
@@ -148,14 +148,14 @@ TEST_P(RealWindow, ResidentMemoryStaysFlatOnceItHasDrawnAWhile) {
   ASSERT_TRUE(shown) << "the window stayed black";
   constexpr int kSettlingFrames = 30, kSampledFrames = 60;
   for (int frame = 0; frame < kSettlingFrames && shown; ++frame) shown = WaitForNewFrame(x.display(), window, *shown);
-  ASSERT_TRUE(shown) << "stopped drawing; stderr: " << program->Stderr();
+  ASSERT_TRUE(shown) << "stopped drawing; the program " << Describe(*program);
   const long settled = program->ResidentKiB();
   long highest = settled;
   for (int frame = 0; frame < kSampledFrames && shown; ++frame) {
     shown = WaitForNewFrame(x.display(), window, *shown);
     highest = std::max(highest, program->ResidentKiB());
   }
-  ASSERT_TRUE(shown && program->Running()) << "stopped drawing; stderr: " << program->Stderr();
+  ASSERT_TRUE(shown && program->Running()) << "stopped drawing; the program " << Describe(*program);
   EXPECT_LE(highest - settled, AllowedGrowthKiB(GetParam())) << "grew from " << settled << " KiB to " << highest << " KiB";
 }
 
