@@ -271,7 +271,7 @@ TEST(WebRaster, WideLinesWidenAcrossTheirMinorAxis) {
   EXPECT_EQ(corners[1].x, 0); EXPECT_EQ(corners[1].y, 0.5f);
 }
 
-TEST(WebRaster, CoverageFadesOverHalfAPixelAtLineEdgesAndAtRoundPointRims) {
+TEST(WebRaster, CoverageFadesOverHalfAPixelAtLineEdgesAndOverAPixelInsideRoundPointRims) {
   struct Case {
     float shape[4];
     float expected;
@@ -283,9 +283,10 @@ TEST(WebRaster, CoverageFadesOverHalfAPixelAtLineEdgesAndAtRoundPointRims) {
       {{0, -0.25f, 5, 0.5f}, 0.25f},  // a quarter pixel before the start
       {{0, 5, 0.25f, 0.5f}, 0.75f},   // a quarter pixel from the end
       {{0, 0, 0, 0}, 1},            // filled
-      {{0.5f, 0, 0, -2}, 1},        // well inside a radius-2 point
-      {{2.7072f, 0, 0, -2}, 0},     // just beyond radius + half a diagonal
-      {{2, 0, 0, -2}, 1 - (4 - 1.2929f * 1.2929f) / (2.7071f * 2.7071f - 1.2929f * 1.2929f)},
+      {{0.6f, 0.8f, 0, -2}, 1},     // a pixel inside a radius-2 point's rim
+      {{1.2f, 1.6f, 0, -2}, 0},     // on the rim
+      {{0, -1.5f, 0, -2}, 0.5f},    // half a pixel inside it
+      {{0.1f, 0.1f, 0, -0.1f}, 0},  // beyond a tiny point's radius
   };
   for (const Case& c : cases) EXPECT_NEAR(web::CoverageOf(c.shape), c.expected, 1e-5) << c.shape[0];
 }
@@ -319,9 +320,11 @@ TEST_F(Layer, ASmoothPointIsRoundWithItsOwnSize) {
   ASSERT_EQ(v.size(), 12u);
   EXPECT_EQ(v[0].shape[3], -0.75f);
   EXPECT_EQ(v[6].shape[3], -1.5f);
-  // The quad reaches half a pixel's diagonal beyond the radius, and the shape holds the offset.
-  EXPECT_NEAR(std::fabs(WindowX(v[6]) - 50), 1.5f + 0.7071f, 1e-4);
-  EXPECT_NEAR(std::fabs(v[6].shape[0]), 1.5f + 0.7071f, 1e-6);
+  // The quad reaches the radius, and the shape holds the offset from the centre.
+  EXPECT_NEAR(WindowX(v[6]) - 50, -1.5f, 1e-4);
+  EXPECT_NEAR(v[6].shape[0], -1.5f, 1e-6);
+  EXPECT_NEAR(WindowY(v[7]) - 50, 1.5f, 1e-4);
+  EXPECT_NEAR(v[7].shape[1], 1.5f, 1e-6);
 }
 
 TEST_F(Layer, PointsOutsideTheClipVolumeAreDropped) {

@@ -10,8 +10,6 @@ namespace {
 
 // How far past a smoothed line's edges and ends its coverage fades to nothing, in pixels.
 constexpr float kLineFade = 0.5f;
-// How far past a round point's radius its coverage fades: half a pixel's diagonal.
-constexpr float kPointFade = 0.7071f;
 constexpr std::size_t kMaxMatrixDepth = 32;
 
 std::uint8_t ToColourByte(float value) {
@@ -60,15 +58,9 @@ float CoverageOf(const float shape[4]) {
     return across * from_start * from_end;
   }
   if (shape[3] < 0.0f) {
-    // Full inside the radius less half a pixel's diagonal, nothing beyond the radius plus it,
-    // falling with the squared distance in between.
+    // Full within a pixel of the rim, fading to nothing at the radius, as Mesa's round points.
     const float radius = -shape[3];
-    const float inner = std::max(radius - kPointFade, 0.0f);
-    const float outer = radius + kPointFade;
-    const float distance2 = shape[0] * shape[0] + shape[1] * shape[1];
-    if (distance2 >= outer * outer) return 0.0f;
-    if (distance2 <= inner * inner) return 1.0f;
-    return 1.0f - (distance2 - inner * inner) / (outer * outer - inner * inner);
+    return std::clamp(radius - std::hypot(shape[0], shape[1]), 0.0f, 1.0f);
   }
   return 1.0f;
 }
@@ -365,7 +357,7 @@ void ImmediateMode::EmitPoint(const PendingVertex& p) {
   DrawVertex corners[4];
   if (attributes_.point_smooth) {
     const float radius = attributes_.point_size / 2;
-    const float reach = radius + kPointFade;
+    const float reach = radius;
     const float offsets[4][2] = {{-reach, -reach}, {-reach, reach}, {reach, reach}, {reach, -reach}};
     for (int i = 0; i < 4; ++i) {
       const Vec4 at = FromWindow(centre.x + offsets[i][0], centre.y + offsets[i][1], centre.z);

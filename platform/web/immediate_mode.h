@@ -29,7 +29,8 @@ namespace web {
 //   w > 0:  smoothed line: x = distance across from the line's centre, in pixels; y and z =
 //           distances along from its first and from its last end (negative beyond them);
 //           w = half the line's width;
-//   w < 0:  round point: (x, y) = offset from its centre in pixels; -w = its radius.
+//   w < 0:  round point: (x, y) = offset from its centre in pixels; -w = its radius, where
+//           the coverage ends.
 struct DrawVertex {
   float x, y, z, w;        // clip coordinates
   std::uint8_t r, g, b, a;  // colour, clamped as GL clamps it

@@ -38,19 +38,13 @@ varying vec4 v_shape;
 uniform int u_alpha_function;  // GL's alpha function less GL_NEVER
 uniform float u_alpha_reference;
 const float kLineFade = 0.5;
-const float kPointFade = 0.7071;
 void main() {
   float coverage = 1.0;
   if (v_shape.w > 0.0) {
     float across = clamp(v_shape.w + kLineFade - abs(v_shape.x), 0.0, 1.0);
     coverage = across * clamp(v_shape.y + kLineFade, 0.0, 1.0) * clamp(v_shape.z + kLineFade, 0.0, 1.0);
   } else if (v_shape.w < 0.0) {
-    float radius = -v_shape.w;
-    float inner = max(radius - kPointFade, 0.0);
-    float outer = radius + kPointFade;
-    float distance2 = dot(v_shape.xy, v_shape.xy);
-    if (distance2 >= outer * outer) discard;
-    if (distance2 > inner * inner) coverage = 1.0 - (distance2 - inner * inner) / (outer * outer - inner * inner);
+    coverage = clamp(-v_shape.w - length(v_shape.xy), 0.0, 1.0);
   }
   if (coverage <= 0.0) discard;
   float alpha = v_colour.a * coverage;
