@@ -30,8 +30,13 @@ class RecordingBackend : public web::Backend {
   struct Image {
     int x, y, width, height;
   };
-  void DrawTriangles(const DrawState& state, const DrawVertex* vertices, std::size_t count) override {
-    draws.push_back({state, std::vector<DrawVertex>(vertices, vertices + count)});
+  // Each triangle's corners in turn, as WebGL reads them through the indices.
+  void DrawTriangles(const DrawState& state, const std::vector<DrawVertex>& vertices,
+                     const std::vector<std::uint32_t>& indices) override {
+    EXPECT_EQ(indices.size() % 3, 0u);
+    std::vector<DrawVertex> corners;
+    for (std::uint32_t index : indices) corners.push_back(vertices.at(index));
+    draws.push_back({state, corners});
     events.push_back("draw");
   }
   void Clear(GLbitfield, const float*, float) override { events.push_back("clear"); }

@@ -90,6 +90,7 @@ PixelSquare SquarePoint(float window_x, float window_y, float size) {
 ImmediateMode::ImmediateMode(Backend& backend, ErrorReporter report_error)
     : backend_(backend), report_error_(std::move(report_error)) {
   batch_.reserve(1 << 16);
+  batch_indices_.reserve(1 << 17);
 }
 
 void ImmediateMode::ReportError(const std::string& message) const {
@@ -337,6 +338,8 @@ void ImmediateMode::End() {
 void ImmediateMode::EmitTriangle(const PendingVertex& a, const PendingVertex& b, const PendingVertex& c,
                                  const PendingVertex& provoking) {
   const bool flat = attributes_.shade_model == GL_FLAT;
+  const auto first = static_cast<std::uint32_t>(batch_.size());
+  batch_indices_.insert(batch_indices_.end(), {first, first + 1, first + 2});
   for (const PendingVertex* p : {&a, &b, &c}) {
     DrawVertex v;
     v.x = p->clip.x, v.y = p->clip.y, v.z = p->clip.z, v.w = p->clip.w;
@@ -347,7 +350,9 @@ void ImmediateMode::EmitTriangle(const PendingVertex& a, const PendingVertex& b,
 }
 
 void ImmediateMode::EmitQuad(const DrawVertex corners[4]) {
-  for (int index : {0, 1, 2, 0, 2, 3}) batch_.push_back(corners[index]);
+  const auto first = static_cast<std::uint32_t>(batch_.size());
+  batch_indices_.insert(batch_indices_.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+  batch_.insert(batch_.end(), corners, corners + 4);
 }
 
 void ImmediateMode::EmitPoint(const PendingVertex& p) {
@@ -537,9 +542,10 @@ bool ImmediateMode::GetIntegers(GLenum name, GLint* values) const {
 
 void ImmediateMode::Flush() {
   if (batch_.empty()) return;
-  backend_.DrawTriangles(batch_state_, batch_.data(), batch_.size());
+  backend_.DrawTriangles(batch_state_, batch_, batch_indices_);
   ++draws_;
   batch_.clear();
+  batch_indices_.clear();
 }
 
 int ImmediateMode::TakeDrawCount() {
