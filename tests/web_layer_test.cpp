@@ -58,6 +58,11 @@ class Layer : public ::testing::Test {
   Layer() : gl(backend, [this](const std::string& message) { errors.push_back(message); }) {
     gl.Viewport(0, 0, 100, 100);
   }
+  void OnePoint() {
+    gl.Begin(GL_POINTS);
+    gl.Vertex(0, 0, 0);
+    gl.End();
+  }
   static float WindowX(const DrawVertex& v) { return (v.x / v.w + 1.0f) * 50.0f; }
   static float WindowY(const DrawVertex& v) { return (v.y / v.w + 1.0f) * 50.0f; }
   static float Ndc(float window) { return window / 50.0f - 1.0f; }
@@ -201,9 +206,7 @@ TEST_F(Layer, AColourSetOnceAppliesToEveryVertexAfterIt) {
 
 TEST_F(Layer, ColoursAreClampedLikeGl) {
   gl.Color(2.0f, -1.0f, 0.5f, 1);
-  gl.Begin(GL_POINTS);
-  gl.Vertex(0, 0, 0);
-  gl.End();
+  OnePoint();
   const std::vector<DrawVertex> v = AllVertices();
   ASSERT_EQ(v.size(), 6u);
   EXPECT_EQ(v[0].r, 255);
@@ -444,25 +447,20 @@ TEST_F(Layer, ThousandsOfPairsInOneStateAreOneDraw) {
 }
 
 TEST_F(Layer, AStateTheFragmentsSeeSplitsTheDrawOnlyWhenItDiffers) {
-  auto pair = [this] {
-    gl.Begin(GL_POINTS);
-    gl.Vertex(0, 0, 0);
-    gl.End();
-  };
   gl.Enable(GL_BLEND, true);
-  pair();
+  OnePoint();
   gl.Enable(GL_BLEND, false);  // changed and changed back between pairs: no split
   gl.Enable(GL_BLEND, true);
-  pair();
+  OnePoint();
   gl.BlendFunc(GL_SRC_ALPHA, GL_ONE);  // a new blend: split
-  pair();
+  OnePoint();
   gl.Enable(GL_DEPTH_TEST, true);  // split
-  pair();
+  OnePoint();
   gl.AlphaFunc(GL_GREATER, 0.5f);
   gl.Enable(GL_ALPHA_TEST, true);  // split
-  pair();
+  OnePoint();
   gl.Viewport(0, 0, 50, 50);  // split
-  pair();
+  OnePoint();
   gl.Flush();
   ASSERT_EQ(backend.draws.size(), 5u);
   EXPECT_EQ(backend.draws[0].vertices.size(), 12u);
@@ -473,20 +471,15 @@ TEST_F(Layer, AStateTheFragmentsSeeSplitsTheDrawOnlyWhenItDiffers) {
 }
 
 TEST_F(Layer, ClearReadAndDrawPixelsComeAfterWhatWasDrawnBeforeThem) {
-  auto pair = [this] {
-    gl.Begin(GL_POINTS);
-    gl.Vertex(0, 0, 0);
-    gl.End();
-  };
   std::vector<std::uint8_t> pixels(100 * 100 * 4);
-  pair();
+  OnePoint();
   gl.Clear(GL_COLOR_BUFFER_BIT);
-  pair();
+  OnePoint();
   gl.ReadPixels(0, 0, 100, 100, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  pair();
+  OnePoint();
   gl.RasterPos(-1, -1, 0, 1);
   gl.DrawPixels(100, 100, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  pair();
+  OnePoint();
   gl.Flush();
   EXPECT_EQ(backend.events,
             (std::vector<std::string>{"draw", "clear", "draw", "read", "draw", "image", "draw"}));
@@ -511,9 +504,7 @@ TEST_F(Layer, PushAttribRestoresOnlyTheGroupsItSaved) {
   EXPECT_EQ(value[0], GL_MODELVIEW);
   gl.GetIntegers(GL_BLEND_SRC, value);
   EXPECT_EQ(value[0], GL_ONE);
-  gl.Begin(GL_POINTS);
-  gl.Vertex(0, 0, 0);
-  gl.End();
+  OnePoint();
   EXPECT_EQ(AllVertices()[0].r, 255);  // the colour came back to GL's initial white
 }
 
