@@ -18,11 +18,6 @@
 namespace {
 
 using namespace window_test;
-using std::chrono::milliseconds;
-
-// Ceilings that only a hung program reaches.
-constexpr milliseconds kDrawCeiling(30000);
-constexpr milliseconds kExitCeiling(30000);
 
 std::string Hex(Window window) {
   char text[32];
@@ -70,26 +65,8 @@ std::vector<Window> TopLevelWindows(Display* display) {
   return windows;
 }
 
-// Screenshots until one satisfies the condition, up to the ceiling.
-template <typename Condition>
-std::optional<Picture> WaitForPicture(Display* display, Window window, milliseconds ceiling, Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + ceiling;
-  do {
-    Picture picture = Screenshot(display, window);
-    if (condition(picture)) return picture;
-    Sleep(milliseconds(20));
-  } while (std::chrono::steady_clock::now() < deadline);
-  return std::nullopt;
-}
-
 std::optional<Picture> WaitForDrawing(Display* display, Window window) {
-  return WaitForPicture(display, window, kDrawCeiling, [](const Picture& p) { return p.LitPixels() > 0; });
-}
-
-// Resizes as a screensaver does (no window manager in between) and waits for the server.
-void ResizeHost(Display* display, Window window, int width, int height) {
-  XResizeWindow(display, window, unsigned(width), unsigned(height));
-  XSync(display, False);
+  return WaitForPicture(display, window, [](const Picture& p) { return p.LitPixels() > 0; });
 }
 
 class SaverTest {
@@ -110,7 +87,7 @@ class SaverTest {
   static void ExpectCleanEndOn(Process& saver, int signal) {
     ASSERT_TRUE(saver.Running()) << "ended before the signal; stderr: " << saver.Stderr();
     kill(saver.pid(), signal);
-    const std::optional<Exit> exit = saver.WaitForExit(kExitCeiling);
+    const std::optional<Exit> exit = saver.WaitForExit();
     ASSERT_TRUE(exit) << "still running long after signal " << signal;
     EXPECT_TRUE(exit->exited) << "killed by signal " << exit->signal;
     EXPECT_EQ(exit->status, 0);
@@ -129,8 +106,7 @@ TEST_P(EverySaver, DrawsIntoItsHostWindowFollowsItsSizeAndEndsOnSigterm) {
 
   const std::optional<Picture> first = WaitForDrawing(x.display(), host.id());
   ASSERT_TRUE(first) << "the host window stayed black; stderr: " << saver->Stderr();
-  EXPECT_TRUE(WaitForPicture(x.display(), host.id(), kDrawCeiling, [&](const Picture& p) { return !(p == *first); }))
-      << "the picture never changed";
+  EXPECT_TRUE(WaitForNewFrame(x.display(), host.id(), *first)) << "the picture never changed";
   const Rect rect = Geometry(x.display(), host.id());
   EXPECT_EQ(rect.width, 200);
   EXPECT_EQ(rect.height, 200);
@@ -140,8 +116,8 @@ TEST_P(EverySaver, DrawsIntoItsHostWindowFollowsItsSizeAndEndsOnSigterm) {
 
   // Drawn at the old size, the picture would stay in the 200 columns at the left: it reaches
   // the middle of the wider window only once Reshape has been given the new size.
-  ResizeHost(x.display(), host.id(), 800, 200);
-  const std::optional<Picture> wide = WaitForPicture(x.display(), host.id(), kDrawCeiling, [](const Picture& p) {
+  Resize(x.display(), host.id(), 800, 200);
+  const std::optional<Picture> wide = WaitForPicture(x.display(), host.id(), [](const Picture& p) {
     return p.width == 800 && p.LastLitColumn() >= 400;
   });
   ASSERT_TRUE(wide) << "nothing drawn across the resized window; stderr: " << saver->Stderr();
@@ -168,7 +144,7 @@ TEST_P(DestroyedHost, EndsWithStatusZeroWhenItsWindowIsDestroyed) {
   auto saver = Launch(GetParam(), {"-window-id", Hex(host.id())});
   ASSERT_TRUE(WaitForDrawing(x.display(), host.id())) << saver->Stderr();
   host.Destroy();
-  const std::optional<Exit> exit = saver->WaitForExit(kExitCeiling);
+  const std::optional<Exit> exit = saver->WaitForExit();
   ASSERT_TRUE(exit) << "still running long after its window was destroyed";
   EXPECT_TRUE(exit->exited) << "killed by signal " << exit->signal;
   EXPECT_EQ(exit->status, 0);
@@ -243,7 +219,7 @@ TEST_F(OneSaver, BadOptionsEndWithOneLineAndStatusTwo) {
   };
   for (const BadStart& start : starts) {
     auto saver = Launch("effets-r1", start.args, start.environment);
-    const std::optional<Exit> exit = saver->WaitForExit(kExitCeiling);
+    const std::optional<Exit> exit = saver->WaitForExit();
     ASSERT_TRUE(exit) << start.what << ": still running";
     EXPECT_TRUE(exit->exited) << start.what << ": killed by signal " << exit->signal;
     EXPECT_EQ(exit->status, 2) << start.what;
@@ -259,7 +235,7 @@ TEST(SaverWithoutGl, AWindowThatCannotShowOpenGlEndsWithOneLine) {
   XServer x("640x480x8");
   HostWindow host(x.display(), 200, 200);
   Process saver(std::string(EFFETS_BIN_DIR) + "/effets-r1", {"-window-id", Hex(host.id())}, x.name());
-  const std::optional<Exit> exit = saver.WaitForExit(kExitCeiling);
+  const std::optional<Exit> exit = saver.WaitForExit();
   ASSERT_TRUE(exit) << "still running";
   EXPECT_TRUE(exit->exited) << "killed by signal " << exit->signal;
   EXPECT_EQ(exit->status, 1);
