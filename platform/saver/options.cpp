@@ -1,6 +1,5 @@
 // The saver platform's command line: a screensaver hack's options, read and removed by glutInit.
 #include <charconv>
-#include <vector>
 
 #include "saver.h"
 
@@ -40,9 +39,6 @@ std::string Usage(const std::string& program) {
 ParseResult ParseOptions(int* argc, char** argv) {
   ParseResult result;
   Options& options = result.options;
-  std::vector<char*> kept;
-  if (*argc > 0) kept.push_back(argv[0]);
-
   for (int n = 1; n < *argc; ++n) {
     const std::string_view argument = argv[n];
     const std::optional<std::string_view> name = OptionName(argument);
@@ -80,9 +76,11 @@ ParseResult ParseOptions(int* argc, char** argv) {
     return result;
   }
 
-  *argc = static_cast<int>(kept.size());
-  for (std::size_t n = 0; n < kept.size(); ++n) argv[n] = kept[n];
-  argv[kept.size()] = nullptr;
+  // Every argument was the platform's: the program is left its name alone.
+  if (*argc > 1) {
+    *argc = 1;
+    argv[1] = nullptr;
+  }
   return result;
 }
 
