@@ -146,4 +146,7 @@ async function main() {
   await writeFile(join(options.out, 'index.html'), galleryPage(effects));
 }
 
-await main();
+await main().catch((error) => {
+  console.error(`effets: cannot write the site: ${error.message}`);
+  process.exit(1);
+});
