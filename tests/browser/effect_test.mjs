@@ -1,13 +1,14 @@
 // One effect's page in headless Chromium, against the same program rendered off screen by Mesa.
 //
-//   node tests/browser/effect_test.mjs --site DIR --bin DIR NAME
+//   node tests/browser/effect_test.mjs --site DIR --bin DIR [--frames N] NAME
 //
-// --site: the built pages (./effets web --out DIR); --bin: where NAME_headless is. Both run the
+// --site: the built pages (./effets web --out DIR); --bin: where NAME_headless is; --frames: the
+// frame to compare instead of the effect's own (to look into a difference). Both run the
 // program on the fixed clock, 16 ms a frame, to the same frame, so the two pictures show the
 // same particles in the same places and differ only in how the two renderers rasterise them.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -20,17 +21,17 @@ function readArguments(argv) {
   const options = {};
   const names = [];
   for (let n = 0; n < argv.length; n++) {
-    if (argv[n] === '--site' || argv[n] === '--bin') options[argv[n].slice(2)] = argv[++n];
+    if (['--site', '--bin', '--frames'].includes(argv[n])) options[argv[n].slice(2)] = argv[++n];
     else names.push(argv[n]);
   }
   if (!options.site || !options.bin || names.length !== 1) {
-    console.error('usage: node tests/browser/effect_test.mjs --site DIR --bin DIR NAME');
+    console.error('usage: node tests/browser/effect_test.mjs --site DIR --bin DIR [--frames N] NAME');
     process.exit(2);
   }
   return { ...options, name: names[0] };
 }
 
-const { site, bin, name } = readArguments(process.argv.slice(2));
+const { site, bin, name, frames: framesAsked } = readArguments(process.argv.slice(2));
 if (!existsSync(join(site, `${name}.html`))) {
   console.log(`effets: no page for ${name} in ${site}, so it is not tested: ./effets web --out ${site} makes it`);
   process.exit(77);  // skipped
@@ -43,15 +44,18 @@ const framesFor = {
   effet_r1: 40, effet_r9: 240, effet_r10: 240, effet_r11: 240, effet_r13: 240,
   effet_nc1: 100, effet_nc2: 300, effet_nc3: 300, pointeur: 30, disco: 30, exotic: 30, ovni: 120,
 };
-const frames = framesFor[name] ?? 120;
+const frames = Number(framesAsked ?? framesFor[name] ?? 120);
 const msPerFrame = 16;
 
-// How alike the pictures must be. Cells of 4 × 4 pixels, so a point or a line edge one pixel
-// off between the renderers moves at most a quarter of a cell's light; a cell differs when one
-// of its mean channels is off by more than 0.15 of full scale; and at most 10 % of the cells
-// lit in either picture may differ. A wrong colour, a missing primitive kind, a wrong matrix or
-// a lost frame changes far more than that.
-const tolerance = { cell: 4, threshold: 0.15, lit: 0.02, maxShare: 0.1 };
+// How alike the pictures must be. SwiftShader (behind WebGL) and llvmpipe (behind OSMesa)
+// rasterise the same primitives a little differently: a line's edge, a point's rim or a wide
+// line's end may cover a pixel more or less. So the pictures are compared in cells of 4 × 4
+// pixels, where a primitive one pixel off moves at most a quarter of a cell's light; a cell
+// differs when one of its mean channels is off by more than 0.15 of full scale; and at most 5 %
+// of the cells lit in either picture may differ. Pictures drawn right differ in 0 to 2.3 % of
+// their lit cells here; a lost line width, a dropped primitive, a wrong point size, matrix or
+// colour, or a lost frame changes 20 % or more.
+const tolerance = { cell: 4, threshold: 0.15, lit: 0.02, maxShare: 0.05 };
 
 // Generous ceilings that only a hung page reaches; the checks wait for events, not for time.
 const loadCeiling = 60_000;
@@ -65,6 +69,7 @@ let siteUrl;
 let browser;
 let page;
 let mesaRun;
+let keepWork = false;  // kept when the pictures differ, to look at them
 
 before(async () => {
   // Mesa's still, made while the browser starts.
@@ -88,7 +93,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   server?.close();
-  rmSync(work, { recursive: true, force: true });
+  if (!keepWork) rmSync(work, { recursive: true, force: true });
 });
 
 // The picture in the page's canvas, or in a PNG (as bytes), as { width, height, data } RGBA.
@@ -158,8 +163,14 @@ test(`the picture at frame ${frames} matches Mesa's within the tolerance`, async
   assert.ok(result.litCells > 0, "Mesa's picture is black: nothing to compare");
   const percent = (100 * result.share).toFixed(1);
   console.log(`# ${name}: ${result.differing} of ${result.litCells} lit cells differ (${percent} %)`);
-  assert.ok(result.share <= tolerance.maxShare,
-    `${result.differing} of ${result.litCells} lit cells differ (${percent} %, at most ${100 * tolerance.maxShare} %)`);
+  if (result.share > tolerance.maxShare) {
+    // Both pictures kept side by side for a look: Mesa's frame and the browser's as browser.png.
+    const dataUrl = await page.evaluate(() => document.getElementById('canvas').toDataURL('image/png'));
+    writeFileSync(join(work, 'browser.png'), Buffer.from(dataUrl.split(',')[1], 'base64'));
+    keepWork = true;
+    assert.fail(`${result.differing} of ${result.litCells} lit cells differ (${percent} %, at most ` +
+      `${100 * tolerance.maxShare} %); both pictures are in ${work}`);
+  }
 });
 
 if (name === 'effet_nc1') {
