@@ -30,8 +30,13 @@ class RecordingBackend : public web::Backend {
   struct Image {
     int x, y, width, height;
   };
-  void DrawTriangles(const DrawState& state, const DrawVertex* vertices, std::size_t count) override {
-    draws.push_back({state, std::vector<DrawVertex>(vertices, vertices + count)});
+  // Each triangle's corners in turn, as WebGL reads them through the indices.
+  void DrawTriangles(const DrawState& state, const std::vector<DrawVertex>& vertices,
+                     const std::vector<std::uint32_t>& indices) override {
+    EXPECT_EQ(indices.size() % 3, 0u);
+    std::vector<DrawVertex> corners;
+    for (std::uint32_t index : indices) corners.push_back(vertices.at(index));
+    draws.push_back({state, corners});
     events.push_back("draw");
   }
   void Clear(GLbitfield, const float*, float) override { events.push_back("clear"); }
@@ -52,6 +57,11 @@ class Layer : public ::testing::Test {
  protected:
   Layer() : gl(backend, [this](const std::string& message) { errors.push_back(message); }) {
     gl.Viewport(0, 0, 100, 100);
+  }
+  void OnePoint() {
+    gl.Begin(GL_POINTS);
+    gl.Vertex(0, 0, 0);
+    gl.End();
   }
   static float WindowX(const DrawVertex& v) { return (v.x / v.w + 1.0f) * 50.0f; }
   static float WindowY(const DrawVertex& v) { return (v.y / v.w + 1.0f) * 50.0f; }
@@ -196,9 +206,7 @@ TEST_F(Layer, AColourSetOnceAppliesToEveryVertexAfterIt) {
 
 TEST_F(Layer, ColoursAreClampedLikeGl) {
   gl.Color(2.0f, -1.0f, 0.5f, 1);
-  gl.Begin(GL_POINTS);
-  gl.Vertex(0, 0, 0);
-  gl.End();
+  OnePoint();
   const std::vector<DrawVertex> v = AllVertices();
   ASSERT_EQ(v.size(), 6u);
   EXPECT_EQ(v[0].r, 255);
@@ -271,7 +279,7 @@ TEST(WebRaster, WideLinesWidenAcrossTheirMinorAxis) {
   EXPECT_EQ(corners[1].x, 0); EXPECT_EQ(corners[1].y, 0.5f);
 }
 
-TEST(WebRaster, CoverageFadesOverHalfAPixelAtLineEdgesAndAtRoundPointRims) {
+TEST(WebRaster, CoverageFadesOverHalfAPixelAtLineEdgesAndOverAPixelInsideRoundPointRims) {
   struct Case {
     float shape[4];
     float expected;
@@ -283,9 +291,10 @@ TEST(WebRaster, CoverageFadesOverHalfAPixelAtLineEdgesAndAtRoundPointRims) {
       {{0, -0.25f, 5, 0.5f}, 0.25f},  // a quarter pixel before the start
       {{0, 5, 0.25f, 0.5f}, 0.75f},   // a quarter pixel from the end
       {{0, 0, 0, 0}, 1},            // filled
-      {{0.5f, 0, 0, -2}, 1},        // well inside a radius-2 point
-      {{2.7072f, 0, 0, -2}, 0},     // just beyond radius + half a diagonal
-      {{2, 0, 0, -2}, 1 - (4 - 1.2929f * 1.2929f) / (2.7071f * 2.7071f - 1.2929f * 1.2929f)},
+      {{0.6f, 0.8f, 0, -2}, 1},     // a pixel inside a radius-2 point's rim
+      {{1.2f, 1.6f, 0, -2}, 0},     // on the rim
+      {{0, -1.5f, 0, -2}, 0.5f},    // half a pixel inside it
+      {{0.1f, 0.1f, 0, -0.1f}, 0},  // beyond a tiny point's radius
   };
   for (const Case& c : cases) EXPECT_NEAR(web::CoverageOf(c.shape), c.expected, 1e-5) << c.shape[0];
 }
@@ -319,9 +328,11 @@ TEST_F(Layer, ASmoothPointIsRoundWithItsOwnSize) {
   ASSERT_EQ(v.size(), 12u);
   EXPECT_EQ(v[0].shape[3], -0.75f);
   EXPECT_EQ(v[6].shape[3], -1.5f);
-  // The quad reaches half a pixel's diagonal beyond the radius, and the shape holds the offset.
-  EXPECT_NEAR(std::fabs(WindowX(v[6]) - 50), 1.5f + 0.7071f, 1e-4);
-  EXPECT_NEAR(std::fabs(v[6].shape[0]), 1.5f + 0.7071f, 1e-6);
+  // The quad reaches the radius, and the shape holds the offset from the centre.
+  EXPECT_NEAR(WindowX(v[6]) - 50, -1.5f, 1e-4);
+  EXPECT_NEAR(v[6].shape[0], -1.5f, 1e-6);
+  EXPECT_NEAR(WindowY(v[7]) - 50, 1.5f, 1e-4);
+  EXPECT_NEAR(v[7].shape[1], 1.5f, 1e-6);
 }
 
 TEST_F(Layer, PointsOutsideTheClipVolumeAreDropped) {
@@ -436,25 +447,20 @@ TEST_F(Layer, ThousandsOfPairsInOneStateAreOneDraw) {
 }
 
 TEST_F(Layer, AStateTheFragmentsSeeSplitsTheDrawOnlyWhenItDiffers) {
-  auto pair = [this] {
-    gl.Begin(GL_POINTS);
-    gl.Vertex(0, 0, 0);
-    gl.End();
-  };
   gl.Enable(GL_BLEND, true);
-  pair();
+  OnePoint();
   gl.Enable(GL_BLEND, false);  // changed and changed back between pairs: no split
   gl.Enable(GL_BLEND, true);
-  pair();
+  OnePoint();
   gl.BlendFunc(GL_SRC_ALPHA, GL_ONE);  // a new blend: split
-  pair();
+  OnePoint();
   gl.Enable(GL_DEPTH_TEST, true);  // split
-  pair();
+  OnePoint();
   gl.AlphaFunc(GL_GREATER, 0.5f);
   gl.Enable(GL_ALPHA_TEST, true);  // split
-  pair();
+  OnePoint();
   gl.Viewport(0, 0, 50, 50);  // split
-  pair();
+  OnePoint();
   gl.Flush();
   ASSERT_EQ(backend.draws.size(), 5u);
   EXPECT_EQ(backend.draws[0].vertices.size(), 12u);
@@ -465,20 +471,15 @@ TEST_F(Layer, AStateTheFragmentsSeeSplitsTheDrawOnlyWhenItDiffers) {
 }
 
 TEST_F(Layer, ClearReadAndDrawPixelsComeAfterWhatWasDrawnBeforeThem) {
-  auto pair = [this] {
-    gl.Begin(GL_POINTS);
-    gl.Vertex(0, 0, 0);
-    gl.End();
-  };
   std::vector<std::uint8_t> pixels(100 * 100 * 4);
-  pair();
+  OnePoint();
   gl.Clear(GL_COLOR_BUFFER_BIT);
-  pair();
+  OnePoint();
   gl.ReadPixels(0, 0, 100, 100, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  pair();
+  OnePoint();
   gl.RasterPos(-1, -1, 0, 1);
   gl.DrawPixels(100, 100, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  pair();
+  OnePoint();
   gl.Flush();
   EXPECT_EQ(backend.events,
             (std::vector<std::string>{"draw", "clear", "draw", "read", "draw", "image", "draw"}));
@@ -503,9 +504,7 @@ TEST_F(Layer, PushAttribRestoresOnlyTheGroupsItSaved) {
   EXPECT_EQ(value[0], GL_MODELVIEW);
   gl.GetIntegers(GL_BLEND_SRC, value);
   EXPECT_EQ(value[0], GL_ONE);
-  gl.Begin(GL_POINTS);
-  gl.Vertex(0, 0, 0);
-  gl.End();
+  OnePoint();
   EXPECT_EQ(AllVertices()[0].r, 255);  // the colour came back to GL's initial white
 }
 

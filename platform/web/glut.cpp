@@ -5,6 +5,7 @@
 // effetsHeight and, on a failure, effetsError.
 #include <GL/glut.h>
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include <optional>
 #include <string>
@@ -150,7 +151,8 @@ int glutCreateWindow(const char* title) {
     web::ReportError("WebGL is not available on this page's canvas");
     return 0;
   }
-  const std::string error = backend.Start();
+  const std::string error = backend.Start(emscripten_webgl_enable_extension(
+      emscripten_webgl_get_current_context(), "OES_element_index_uint"));
   if (!error.empty()) web::ReportError(error);
   window.created = true;
   window.width = window.requested_width;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace web {
 
@@ -10,8 +9,6 @@ namespace {
 
 // How far past a smoothed line's edges and ends its coverage fades to nothing, in pixels.
 constexpr float kLineFade = 0.5f;
-// How far past a round point's radius its coverage fades: half a pixel's diagonal.
-constexpr float kPointFade = 0.7071f;
 constexpr std::size_t kMaxMatrixDepth = 32;
 
 std::uint8_t ToColourByte(float value) {
@@ -60,15 +57,9 @@ float CoverageOf(const float shape[4]) {
     return across * from_start * from_end;
   }
   if (shape[3] < 0.0f) {
-    // Full inside the radius less half a pixel's diagonal, nothing beyond the radius plus it,
-    // falling with the squared distance in between.
+    // Full within a pixel of the rim, fading to nothing at the radius, as Mesa's round points.
     const float radius = -shape[3];
-    const float inner = std::max(radius - kPointFade, 0.0f);
-    const float outer = radius + kPointFade;
-    const float distance2 = shape[0] * shape[0] + shape[1] * shape[1];
-    if (distance2 >= outer * outer) return 0.0f;
-    if (distance2 <= inner * inner) return 1.0f;
-    return 1.0f - (distance2 - inner * inner) / (outer * outer - inner * inner);
+    return std::clamp(radius - std::hypot(shape[0], shape[1]), 0.0f, 1.0f);
   }
   return 1.0f;
 }
@@ -98,6 +89,7 @@ PixelSquare SquarePoint(float window_x, float window_y, float size) {
 ImmediateMode::ImmediateMode(Backend& backend, ErrorReporter report_error)
     : backend_(backend), report_error_(std::move(report_error)) {
   batch_.reserve(1 << 16);
+  batch_indices_.reserve(1 << 17);
 }
 
 void ImmediateMode::ReportError(const std::string& message) const {
@@ -345,6 +337,8 @@ void ImmediateMode::End() {
 void ImmediateMode::EmitTriangle(const PendingVertex& a, const PendingVertex& b, const PendingVertex& c,
                                  const PendingVertex& provoking) {
   const bool flat = attributes_.shade_model == GL_FLAT;
+  const auto first = static_cast<std::uint32_t>(batch_.size());
+  batch_indices_.insert(batch_indices_.end(), {first, first + 1, first + 2});
   for (const PendingVertex* p : {&a, &b, &c}) {
     DrawVertex v;
     v.x = p->clip.x, v.y = p->clip.y, v.z = p->clip.z, v.w = p->clip.w;
@@ -355,7 +349,9 @@ void ImmediateMode::EmitTriangle(const PendingVertex& a, const PendingVertex& b,
 }
 
 void ImmediateMode::EmitQuad(const DrawVertex corners[4]) {
-  for (int index : {0, 1, 2, 0, 2, 3}) batch_.push_back(corners[index]);
+  const auto first = static_cast<std::uint32_t>(batch_.size());
+  batch_indices_.insert(batch_indices_.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+  batch_.insert(batch_.end(), corners, corners + 4);
 }
 
 void ImmediateMode::EmitPoint(const PendingVertex& p) {
@@ -365,7 +361,7 @@ void ImmediateMode::EmitPoint(const PendingVertex& p) {
   DrawVertex corners[4];
   if (attributes_.point_smooth) {
     const float radius = attributes_.point_size / 2;
-    const float reach = radius + kPointFade;
+    const float reach = radius;
     const float offsets[4][2] = {{-reach, -reach}, {-reach, reach}, {reach, reach}, {reach, -reach}};
     for (int i = 0; i < 4; ++i) {
       const Vec4 at = FromWindow(centre.x + offsets[i][0], centre.y + offsets[i][1], centre.z);
@@ -545,9 +541,10 @@ bool ImmediateMode::GetIntegers(GLenum name, GLint* values) const {
 
 void ImmediateMode::Flush() {
   if (batch_.empty()) return;
-  backend_.DrawTriangles(batch_state_, batch_.data(), batch_.size());
+  backend_.DrawTriangles(batch_state_, batch_, batch_indices_);
   ++draws_;
   batch_.clear();
+  batch_indices_.clear();
 }
 
 int ImmediateMode::TakeDrawCount() {

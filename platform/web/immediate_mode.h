@@ -29,7 +29,8 @@ namespace web {
 //   w > 0:  smoothed line: x = distance across from the line's centre, in pixels; y and z =
 //           distances along from its first and from its last end (negative beyond them);
 //           w = half the line's width;
-//   w < 0:  round point: (x, y) = offset from its centre in pixels; -w = its radius.
+//   w < 0:  round point: (x, y) = offset from its centre in pixels; -w = its radius, where
+//           the coverage ends.
 struct DrawVertex {
   float x, y, z, w;        // clip coordinates
   std::uint8_t r, g, b, a;  // colour, clamped as GL clamps it
@@ -59,7 +60,9 @@ float CoverageOf(const float shape[4]);
 class Backend {
  public:
   virtual ~Backend() = default;
-  virtual void DrawTriangles(const DrawState& state, const DrawVertex* vertices, std::size_t count) = 0;
+  // Triangles: each three indices name the corners of one.
+  virtual void DrawTriangles(const DrawState& state, const std::vector<DrawVertex>& vertices,
+                             const std::vector<std::uint32_t>& indices) = 0;
   virtual void Clear(GLbitfield mask, const float colour[4], float depth) = 0;
   // An RGBA image (bottom row first) with its lower-left corner at window (x, y) and depth z.
   virtual void DrawImage(const DrawState& state, int x, int y, float z, int width, int height,
@@ -168,8 +171,9 @@ class ImmediateMode {
   std::size_t vertices_in_pair_ = 0;
   PendingVertex first_vertex_{};  // for a line loop's closing segment
 
-  // The batch being gathered.
+  // The batch being gathered: a quad's four corners are shared by its two triangles.
   std::vector<DrawVertex> batch_;
+  std::vector<std::uint32_t> batch_indices_;
   DrawState batch_state_;
   int draws_ = 0;
 };

@@ -38,19 +38,13 @@ varying vec4 v_shape;
 uniform int u_alpha_function;  // GL's alpha function less GL_NEVER
 uniform float u_alpha_reference;
 const float kLineFade = 0.5;
-const float kPointFade = 0.7071;
 void main() {
   float coverage = 1.0;
   if (v_shape.w > 0.0) {
     float across = clamp(v_shape.w + kLineFade - abs(v_shape.x), 0.0, 1.0);
     coverage = across * clamp(v_shape.y + kLineFade, 0.0, 1.0) * clamp(v_shape.z + kLineFade, 0.0, 1.0);
   } else if (v_shape.w < 0.0) {
-    float radius = -v_shape.w;
-    float inner = max(radius - kPointFade, 0.0);
-    float outer = radius + kPointFade;
-    float distance2 = dot(v_shape.xy, v_shape.xy);
-    if (distance2 >= outer * outer) discard;
-    if (distance2 > inner * inner) coverage = 1.0 - (distance2 - inner * inner) / (outer * outer - inner * inner);
+    coverage = clamp(-v_shape.w - length(v_shape.xy), 0.0, 1.0);
   }
   if (coverage <= 0.0) discard;
   float alpha = v_colour.a * coverage;
@@ -125,7 +119,8 @@ void SetEnabled(GLenum capability, bool on) {
 
 }  // namespace
 
-std::string WebGlBackend::Start() {
+std::string WebGlBackend::Start(bool indices_32_bit) {
+  indices_32_bit_ = indices_32_bit;
   std::string error;
   shape_program_ = Link(kShapeVertexShader, kShapeFragmentShader, error);
   image_program_ = Link(kImageVertexShader, kImageFragmentShader, error);
@@ -133,6 +128,7 @@ std::string WebGlBackend::Start() {
   alpha_function_location_ = emscripten_glGetUniformLocation(shape_program_, "u_alpha_function");
   alpha_reference_location_ = emscripten_glGetUniformLocation(shape_program_, "u_alpha_reference");
   emscripten_glGenBuffers(1, &vertex_buffer_);
+  emscripten_glGenBuffers(1, &index_buffer_);
   emscripten_glGenBuffers(1, &image_buffer_);
   emscripten_glGenTextures(1, &image_texture_);
   emscripten_glBindTexture(GL_TEXTURE_2D, image_texture_);
@@ -182,12 +178,19 @@ void WebGlBackend::Apply(const DrawState& state, bool for_image) {
   alpha_applied_ = true;
 }
 
-void WebGlBackend::DrawTriangles(const DrawState& state, const DrawVertex* vertices, std::size_t count) {
-  if (!started_) return;
+void WebGlBackend::DrawTriangles(const DrawState& state, const std::vector<DrawVertex>& vertices,
+                                 const std::vector<std::uint32_t>& indices) {
+  if (!started_ || indices.empty()) return;
   Apply(state, false);
+  const std::vector<DrawVertex>* corners = &vertices;
+  if (!indices_32_bit_) {
+    unindexed_.clear();
+    for (std::uint32_t index : indices) unindexed_.push_back(vertices[index]);
+    corners = &unindexed_;
+  }
   emscripten_glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
-  emscripten_glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(DrawVertex)), vertices,
-                          GL_STREAM_DRAW);
+  emscripten_glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners->size() * sizeof(DrawVertex)),
+                          corners->data(), GL_STREAM_DRAW);
   constexpr GLsizei stride = sizeof(DrawVertex);
   emscripten_glEnableVertexAttribArray(kPosition);
   emscripten_glEnableVertexAttribArray(kColour);
@@ -198,7 +201,14 @@ void WebGlBackend::DrawTriangles(const DrawState& state, const DrawVertex* verti
                                    reinterpret_cast<const void*>(offsetof(DrawVertex, r)));
   emscripten_glVertexAttribPointer(kShape, 4, GL_FLOAT, GL_FALSE, stride,
                                    reinterpret_cast<const void*>(offsetof(DrawVertex, shape)));
-  emscripten_glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
+  if (!indices_32_bit_) {
+    emscripten_glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(corners->size()));
+    return;
+  }
+  emscripten_glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer_);
+  emscripten_glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                          indices.data(), GL_STREAM_DRAW);
+  emscripten_glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
 }
 
 void WebGlBackend::Clear(GLbitfield mask, const float colour[4], float depth) {

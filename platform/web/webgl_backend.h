@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "immediate_mode.h"
 
@@ -12,9 +13,11 @@ namespace web {
 class WebGlBackend : public Backend {
  public:
   // Once the WebGL context is current: compiles the shaders; on failure returns why.
-  std::string Start();
+  // indices_32_bit: whether WebGL reads 32-bit indices (OES_element_index_uint).
+  std::string Start(bool indices_32_bit);
 
-  void DrawTriangles(const DrawState& state, const DrawVertex* vertices, std::size_t count) override;
+  void DrawTriangles(const DrawState& state, const std::vector<DrawVertex>& vertices,
+                     const std::vector<std::uint32_t>& indices) override;
   void Clear(GLbitfield mask, const float colour[4], float depth) override;
   void DrawImage(const DrawState& state, int x, int y, float z, int width, int height,
                  const std::uint8_t* rgba) override;
@@ -24,9 +27,12 @@ class WebGlBackend : public Backend {
   void Apply(const DrawState& state, bool for_image);
 
   bool started_ = false;
+  bool indices_32_bit_ = false;
+  std::vector<DrawVertex> unindexed_;  // without 32-bit indices: each triangle's corners in turn
   unsigned shape_program_ = 0;
   unsigned image_program_ = 0;
   unsigned vertex_buffer_ = 0;
+  unsigned index_buffer_ = 0;
   unsigned image_buffer_ = 0;
   unsigned image_texture_ = 0;
   int alpha_function_location_ = -1;
