@@ -45,6 +45,22 @@ std::optional<Resize> ParseResize(std::string_view text) {
   return Resize{*frame, *size};
 }
 
+std::optional<SwapMode> ParseSwapMode(std::string_view text) {
+  if (text == "copy") return SwapMode::Copy;
+  if (text == "exchange") return SwapMode::Exchange;
+  return std::nullopt;
+}
+
+// "F:copy" or "F:exchange".
+std::optional<SwapChange> ParseSwapChange(std::string_view text) {
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const auto frame = ParseInt(text.substr(0, colon), 1, 1 << 30);
+  const auto swap = ParseSwapMode(text.substr(colon + 1));
+  if (!frame || !swap) return std::nullopt;
+  return SwapChange{*frame, *swap};
+}
+
 // GLUT's own options, which mean nothing without a window system; the flag says whether a value follows.
 struct WindowSystemOption {
   std::string_view name;
@@ -58,6 +74,7 @@ constexpr WindowSystemOption kWindowSystemOptions[] = {
 // The platform's own options, each followed by a value.
 constexpr std::string_view kValueOptions[] = {
     "-frames", "-ms-per-frame", "-first-ms", "-size", "-geometry", "-swap", "-png-every", "-out", "-resize-at",
+    "-swap-at",
 };
 
 bool TakesValue(std::string_view name) {
@@ -98,6 +115,10 @@ ParseResult ParseOptions(int* argc, char** argv) {
       options.write_png = false;
       continue;
     }
+    if (name == "-no-buffer-age") {
+      options.tells_buffer_age = false;
+      continue;
+    }
 
     if (!TakesValue(name)) return fail("unknown option '" + std::string(name) + "'");
     if (n + 1 >= *argc) return fail("option '" + std::string(name) + "' needs a value");
@@ -123,13 +144,13 @@ ParseResult ParseOptions(int* argc, char** argv) {
       if (!size) return bad_value();
       options.size = *size;
     } else if (name == "-swap") {
-      if (value == "copy") {
-        options.swap = SwapMode::Copy;
-      } else if (value == "exchange") {
-        options.swap = SwapMode::Exchange;
-      } else {
-        return bad_value();
-      }
+      const auto swap = ParseSwapMode(value);
+      if (!swap) return bad_value();
+      options.swap = *swap;
+    } else if (name == "-swap-at") {
+      const auto change = ParseSwapChange(value);
+      if (!change) return bad_value();
+      options.swap_changes.push_back(*change);
     } else if (name == "-png-every") {
       const auto every = ParseInt(value, 1, 1 << 24);
       if (!every) return bad_value();
