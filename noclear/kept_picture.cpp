@@ -14,14 +14,14 @@
 namespace {
 
 // Mesa takes a block the size of the pixels from the heap for every glDrawPixels and
-// glReadPixels. Left to itself, glibc soon serves picture-sized blocks (8 MB at 1920 × 1080)
-// from its main heap, which then grows by hundreds of megabytes while the picture is laid down
-// every frame. With a fixed threshold above a band's size and below a large picture's, a band's
-// blocks are reused from the heap (no page faults every frame, as a threshold of 128 KiB gave:
-// most of a frame's time in a window at 1920 × 1080), and picture-sized blocks are mapped and
-// given back at once. Set once, as the program starts.
+// glReadPixels. With a threshold of 128 KiB every such block was mapped afresh and its pages
+// faulted in every frame: most of a frame's time in a window at 1920 × 1080. Left to itself,
+// glibc serves picture-sized blocks (8 MB there) from its main heap, which then grows by
+// hundreds of megabytes while the picture is laid down every frame. So the threshold is fixed,
+// once as the program starts, above a band's size and below a large picture's: a band's blocks
+// are reused from the heap, and a whole picture's are mapped and given back at once.
 #if defined(__GLIBC__)
-const bool heap_tuned = mallopt(M_MMAP_THRESHOLD, 4 * kKeptPictureBandBytes) == 1;
+[[maybe_unused]] const bool heap_tuned = mallopt(M_MMAP_THRESHOLD, 4 * kKeptPictureBandBytes) == 1;
 #endif
 
 // RGBA bytes: every row is a whole number of 4-byte words, so the default pixel storage

@@ -35,30 +35,21 @@ std::optional<Size> ParseSize(std::string_view text, bool allow_position = false
   return Size{*width, *height};
 }
 
-// "F:WxH".
-std::optional<Resize> ParseResize(std::string_view text) {
-  const auto colon = text.find(':');
-  if (colon == std::string_view::npos) return std::nullopt;
-  const auto frame = ParseInt(text.substr(0, colon), 1, 1 << 30);
-  const auto size = ParseSize(text.substr(colon + 1));
-  if (!frame || !size) return std::nullopt;
-  return Resize{*frame, *size};
-}
-
 std::optional<SwapMode> ParseSwapMode(std::string_view text) {
   if (text == "copy") return SwapMode::Copy;
   if (text == "exchange") return SwapMode::Exchange;
   return std::nullopt;
 }
 
-// "F:copy" or "F:exchange".
-std::optional<SwapChange> ParseSwapChange(std::string_view text) {
+// "F:VALUE": a frame from 1 and what happens at it, as `parse` reads it ("F:WxH", "F:copy").
+template <typename Change, typename Parse>
+std::optional<Change> ParseAtFrame(std::string_view text, Parse parse) {
   const auto colon = text.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
   const auto frame = ParseInt(text.substr(0, colon), 1, 1 << 30);
-  const auto swap = ParseSwapMode(text.substr(colon + 1));
-  if (!frame || !swap) return std::nullopt;
-  return SwapChange{*frame, *swap};
+  const auto value = parse(text.substr(colon + 1));
+  if (!frame || !value) return std::nullopt;
+  return Change{*frame, *value};
 }
 
 // GLUT's own options, which mean nothing without a window system; the flag says whether a value follows.
@@ -148,7 +139,7 @@ ParseResult ParseOptions(int* argc, char** argv) {
       if (!swap) return bad_value();
       options.swap = *swap;
     } else if (name == "-swap-at") {
-      const auto change = ParseSwapChange(value);
+      const auto change = ParseAtFrame<SwapChange>(value, ParseSwapMode);
       if (!change) return bad_value();
       options.swap_changes.push_back(*change);
     } else if (name == "-png-every") {
@@ -159,7 +150,7 @@ ParseResult ParseOptions(int* argc, char** argv) {
       if (value.empty()) return bad_value();
       options.out_dir = std::string(value);
     } else if (name == "-resize-at") {
-      const auto resize = ParseResize(value);
+      const auto resize = ParseAtFrame<Resize>(value, [](std::string_view size) { return ParseSize(size); });
       if (!resize) return bad_value();
       options.resizes.push_back(*resize);
     }
