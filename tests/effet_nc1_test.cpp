@@ -149,12 +149,9 @@ TEST_P(EffetNc1Window, PictureIsKeptWholeOrByWholeRowsAndTheDotIsUntouched) {
     const trace::Calls calls = trace::Frame();
     EXPECT_EQ(EffectCalls(calls, c.width, c.height), DotFrame(double(PhaseAfter(frame, 0.056)), F(rand() * 0.0001)));
     const trace::Calls drawn = trace::Named(calls, "glDrawPixels");
-    if (c.kept_rows == 0) {
-      EXPECT_TRUE(drawn.empty());
-    } else {
-      ASSERT_EQ(drawn.size(), 1u);
-      EXPECT_EQ(drawn[0].i(1), c.kept_rows);
-    }
+    int drawn_rows = 0;
+    for (const trace::Call& band : drawn) drawn_rows += int(band.i(1));
+    EXPECT_EQ(drawn_rows, c.kept_rows);
   }
 }
 

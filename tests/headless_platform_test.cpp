@@ -3,9 +3,11 @@
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
+#include "back_buffer_age.h"
 #include "headless/headless.h"
 #include "image_support.h"
 
@@ -75,6 +77,19 @@ TEST(HeadlessOptions, NoPngTakesNoValue) {
   EXPECT_EQ(line.Remaining(), (std::vector<std::string>{"prog", "keep"}));
 }
 
+TEST(HeadlessOptions, SwapChangesAreKeptInOrderAndBufferAgeCanBeWithheld) {
+  CommandLine line({"prog", "-swap-at", "40:exchange", "-no-buffer-age", "-swap-at", "7:copy", "keep"});
+  const auto parsed = ParseOptions(&line.argc, line.pointers.data());
+  ASSERT_EQ(parsed.error, "");
+  ASSERT_EQ(parsed.options.swap_changes.size(), 2u);
+  EXPECT_EQ(parsed.options.swap_changes[0].from_frame, 40);
+  EXPECT_EQ(parsed.options.swap_changes[0].swap, SwapMode::Exchange);
+  EXPECT_EQ(parsed.options.swap_changes[1].from_frame, 7);
+  EXPECT_EQ(parsed.options.swap_changes[1].swap, SwapMode::Copy);
+  EXPECT_FALSE(parsed.options.tells_buffer_age);
+  EXPECT_EQ(line.Remaining(), (std::vector<std::string>{"prog", "keep"}));
+}
+
 TEST(HeadlessOptions, GeometryGivesTheSizeAndIgnoresThePosition) {
   CommandLine line({"prog", "-geometry", "640x480+10+20"});
   const auto parsed = ParseOptions(&line.argc, line.pointers.data());
@@ -118,13 +133,17 @@ INSTANTIATE_TEST_SUITE_P(
                     BadOption{{"-png-every", "0"}, "bad value '0' for option '-png-every'"},
                     BadOption{{"-resize-at", "60"}, "bad value '60' for option '-resize-at'"},
                     BadOption{{"-resize-at", "0:10x10"}, "bad value '0:10x10' for option '-resize-at'"},
-                    BadOption{{"-display"}, "option '-display' needs a value"}));
+                    BadOption{{"-display"}, "option '-display' needs a value"},
+                    BadOption{{"-swap-at", "exchange"}, "bad value 'exchange' for option '-swap-at'"},
+                    BadOption{{"-swap-at", "0:copy"}, "bad value '0:copy' for option '-swap-at'"},
+                    BadOption{{"-swap-at", "5:flip"}, "bad value '5:flip' for option '-swap-at'"}));
 
 // A tiny GLUT program: its callbacks note what they see, frame by frame.
 struct Seen {
   std::vector<std::string> events;     // "reshape WxH" and "draw"
   std::vector<int> clock;              // glutGet(GLUT_ELAPSED_TIME) in each frame
   std::vector<GLubyte> back_at_start;  // the red of the back buffer's centre when each frame starts
+  std::vector<int> age_at_start;       // what BackBufferAge() answers when each frame starts
   int depth_bits = -1;
   int frame = 0;
 };
@@ -142,6 +161,7 @@ void DrawNumberedFrame() {
   GLubyte pixel[4] = {};
   glReadPixels(glutGet(GLUT_WINDOW_WIDTH) / 2, glutGet(GLUT_WINDOW_HEIGHT) / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
   seen.back_at_start.push_back(pixel[0]);
+  seen.age_at_start.push_back(BackBufferAge());
   glGetIntegerv(GL_DEPTH_BITS, &seen.depth_bits);
   ++seen.frame;
   glClearColor(seen.frame * 40 / 255.0f, 0, 0, 1);
@@ -209,6 +229,50 @@ TEST_F(HeadlessRun, CopySwapLeavesTheFrameJustShownInTheBackBuffer) {
 TEST_F(HeadlessRun, ExchangeSwapLeavesTheFrameBeforeInTheBackBuffer) {
   RunTinyProgram({"-frames", "4", "-swap", "exchange", "-out", out_dir()});
   EXPECT_EQ(seen.back_at_start, (std::vector<GLubyte>{0, 0, 40, 80}));
+}
+
+// The swap of frame F and later ones follows -swap-at; the age says which frame the back buffer
+// holds, counted as GLX_EXT_buffer_age counts: the red it shows is 40 times (frame - age).
+struct SwapChangeCase {
+  const char* what;
+  std::vector<std::string> options;
+  std::vector<GLubyte> back_at_start;
+  std::vector<int> age_at_start;
+};
+void PrintTo(const SwapChangeCase& c, std::ostream* out) { *out << c.what; }
+
+class HeadlessSwapChange : public HeadlessRun, public testing::WithParamInterface<SwapChangeCase> {};
+
+TEST_P(HeadlessSwapChange, BackBufferAndItsAgeFollowTheSwapOfEachFrame) {
+  std::vector<std::string> options = GetParam().options;
+  options.insert(options.end(), {"-frames", "6", "-no-png", "-out", out_dir()});
+  RunTinyProgram(options);
+  EXPECT_EQ(seen.back_at_start, GetParam().back_at_start);
+  EXPECT_EQ(seen.age_at_start, GetParam().age_at_start);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeadlessSwapChange,
+    testing::Values(
+        SwapChangeCase{"copy", {"-swap", "copy"}, {0, 40, 80, 120, 160, 200}, {0, 1, 1, 1, 1, 1}},
+        // The first exchange leaves the buffer no frame was drawn in: an age of 0.
+        SwapChangeCase{"exchange", {"-swap", "exchange"}, {0, 0, 40, 80, 120, 160}, {0, 0, 2, 2, 2, 2}},
+        SwapChangeCase{"copy, exchange from frame 3", {"-swap", "copy", "-swap-at", "3:exchange"},
+                       {0, 40, 80, 80, 120, 160}, {0, 1, 1, 2, 2, 2}},
+        SwapChangeCase{"exchange, copy from frame 3, exchange again from frame 5",
+                       {"-swap", "exchange", "-swap-at", "3:copy", "-swap-at", "5:exchange"},
+                       {0, 0, 40, 120, 160, 160}, {0, 0, 2, 1, 1, 2}},
+        SwapChangeCase{"copy without an age", {"-swap", "copy", "-no-buffer-age"}, {0, 40, 80, 120, 160, 200},
+                       {0, 0, 0, 0, 0, 0}}),
+    [](const testing::TestParamInfo<SwapChangeCase>& info) {
+      std::string name;
+      for (const char c : std::string(info.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
+TEST_F(HeadlessRun, AResizeLeavesABufferOfUnknownAge) {
+  RunTinyProgram({"-frames", "4", "-swap", "copy", "-resize-at", "3:20x10", "-no-png", "-out", out_dir()});
+  EXPECT_EQ(seen.age_at_start, (std::vector<int>{0, 1, 0, 1}));
 }
 
 TEST_F(HeadlessRun, PngsShowTheFrontBufferOfTheFramesAskedFor) {

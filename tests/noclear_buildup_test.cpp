@@ -9,6 +9,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image_support.h"
@@ -176,5 +177,59 @@ TEST_P(NoClearSwapIndependence, CopyingAndExchangingSwapsShowTheSamePicture) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, NoClearSwapIndependence, testing::Values("effet_nc1", "effet_nc2", "effet_nc3"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// The swap changing during the run, with the platform telling the buffer's age or not (as Mesa
+// under Xvfb does not): the frame after the change still shows every dot drawn so far, and every
+// no-clear picture is the one a copying swap gives.
+struct SwapChangeCase {
+  const char* name;
+  const char* options;
+};
+
+void PrintTo(const SwapChangeCase& c, std::ostream* out) { *out << c.options; }
+
+constexpr int kChangeFrame = 76;  // the first swap of the new kind
+
+class NoClearSwapChange : public testing::TestWithParam<SwapChangeCase> {};
+
+TEST_P(NoClearSwapChange, FrameAfterTheChangeAndTheLastShowEveryDotDrawnSoFar) {
+  const int frames = 150;
+  image::TemporaryDirectory dir;
+  const std::vector<image::Image> pictures = image::RenderFrames(
+      "effet_nc1", "-frames " + std::to_string(frames) + " -png-every 1 " + GetParam().options, dir.path(),
+      {kChangeFrame + 1, frames});
+  ASSERT_EQ(pictures.size(), 2u);
+  for (const auto& [picture, last_frame] : {std::pair{pictures[0], kChangeFrame + 1}, std::pair{pictures[1], frames}}) {
+    ASSERT_EQ(picture.width, 300);
+    std::ostringstream missing;
+    for (int n = 0; n < last_frame; ++n) {
+      const Spot dot = Project(double(PhaseAt(n, 0.056)), 300, 300);
+      if (!DotLit(picture, dot)) missing << " " << n + 1;
+    }
+    EXPECT_EQ(missing.str(), "") << "frame " << last_frame << " misses the dots of frames:" << missing.str();
+  }
+}
+
+TEST_P(NoClearSwapChange, PicturesAreTheOnesACopyingSwapGives) {
+  for (const char* program : {"effet_nc1", "effet_nc2", "effet_nc3"}) {
+    image::TemporaryDirectory copy_dir, changed_dir;
+    const image::Image copied = image::RenderFrames(program, "-frames 121 -swap copy", copy_dir.path(), {121}).at(0);
+    const image::Image changed =
+        image::RenderFrames(program, std::string("-frames 121 ") + GetParam().options, changed_dir.path(), {121}).at(0);
+    ASSERT_EQ(changed.width, 300) << program;
+    EXPECT_GT(image::FindLit(copied).count, 100) << program << ": the picture has built up";
+    EXPECT_EQ(image::ShareDiffering(copied, changed, 0), 0.0) << program;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Swaps, NoClearSwapChange,
+    testing::Values(SwapChangeCase{"copy_then_exchange", "-swap copy -swap-at 76:exchange"},
+                    SwapChangeCase{"exchange_then_copy", "-swap exchange -swap-at 76:copy"},
+                    SwapChangeCase{"copy_without_age", "-swap copy -no-buffer-age"},
+                    SwapChangeCase{"exchange_without_age", "-swap exchange -no-buffer-age"},
+                    SwapChangeCase{"copy_then_exchange_without_age", "-swap copy -swap-at 76:exchange -no-buffer-age"},
+                    SwapChangeCase{"exchange_then_copy_without_age", "-swap exchange -swap-at 76:copy -no-buffer-age"}),
+    [](const testing::TestParamInfo<SwapChangeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -41,6 +41,21 @@ inline int KeptRows(int width, int height) {
   return fit < height ? static_cast<int>(fit) : height;
 }
 
+// What a frame does to keep its picture, just before it swaps: the kept rows read back from
+// the bottom in bands of as many whole RGBA rows as fit in 1 MiB (all at once if a row does not).
+inline trace::Calls ExpectedKeep(int width, int height) {
+  const int rows = KeptRows(width, height);
+  if (rows == 0) return {};
+  const long band_rows = 1024L * 1024L / (4L * width);
+  if (band_rows == 0) return {{"glReadPixels", {0, 0, width, rows, GL_RGBA, GL_UNSIGNED_BYTE}}};
+  trace::Calls calls;
+  for (long first = 0; first < rows; first += band_rows) {
+    const int band = static_cast<int>(first + band_rows <= rows ? band_rows : rows - first);
+    calls.push_back({"glReadPixels", {0, static_cast<int>(first), width, band, GL_RGBA, GL_UNSIGNED_BYTE}});
+  }
+  return calls;
+}
+
 // What a frame does to lay the kept picture down, for a viewport of the given size: the
 // picture goes in under identity matrices with blending off, and every piece of state it
 // touches is put back.
@@ -58,21 +73,19 @@ inline trace::Calls ExpectedRestore(int width, int height) {
       {"glPushMatrix", {}},
       {"glLoadIdentity", {}},
       {"glRasterPos2i", {-1, -1}},
-      {"glDrawPixels", {width, rows, GL_RGBA, GL_UNSIGNED_BYTE}},
-      {"glPopMatrix", {}},
-      {"glMatrixMode", {GL_PROJECTION}},
-      {"glPopMatrix", {}},
-      {"glPopAttrib", {}},
   };
   calls.insert(calls.end(), draw.begin(), draw.end());
+  // The bands of ExpectedKeep, each raised onto the last by an empty bitmap.
+  int rows_below = 0;
+  for (const trace::Call& band : ExpectedKeep(width, height)) {
+    if (rows_below > 0) calls.push_back({"glBitmap", {0, 0, 0.0f, 0.0f, 0.0f, float(rows_below)}});
+    calls.push_back({"glDrawPixels", {width, int(band.i(3)), GL_RGBA, GL_UNSIGNED_BYTE}});
+    rows_below = int(band.i(3));
+  }
+  const trace::Calls put_back{
+      {"glPopMatrix", {}}, {"glMatrixMode", {GL_PROJECTION}}, {"glPopMatrix", {}}, {"glPopAttrib", {}}};
+  calls.insert(calls.end(), put_back.begin(), put_back.end());
   return calls;
-}
-
-// What a frame does to keep its picture, just before it swaps.
-inline trace::Calls ExpectedKeep(int width, int height) {
-  const int rows = KeptRows(width, height);
-  if (rows == 0) return {};
-  return {{"glReadPixels", {0, 0, width, rows, GL_RGBA, GL_UNSIGNED_BYTE}}};
 }
 
 // The effect's own calls of a frame drawn in a viewport of the given size. The frame must

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "headless.h"
+#include "back_buffer_age.h"
 #include "png_file.h"
 
 namespace headless {
@@ -56,6 +57,12 @@ struct Window {
   void (*display)() = nullptr;
   bool redisplay_pending = false;
   int clock_ms = 0;
+  SwapMode swap = SwapMode::Exchange;  // what the next glutSwapBuffers does
+  // Which swap's frame each buffer holds, counting swaps from 1; 0: none drawn (or a resize
+  // has cut it).
+  int swaps = 0;
+  int back_frame = 0;
+  int front_frame = 0;
 };
 
 Window window;
@@ -121,6 +128,7 @@ void ResizeWindow(Size size) {
   window.back = Resized(window.back, old_size, size);
   window.front = Resized(window.front, old_size, size);
   window.size = size;
+  window.back_frame = window.front_frame = 0;
   BindBackBuffer();
   UploadToBackBuffer(window.back);
   window.redisplay_pending = true;
@@ -148,6 +156,7 @@ void glutInit(int* argc, char** argv) {
   if (!parsed.error.empty()) headless::Fail(window.program + ": " + parsed.error);
   window.options = std::move(parsed.options);
   window.clock_ms = window.options.first_ms.value_or(window.options.ms_per_frame);
+  window.swap = window.options.swap;
 }
 
 void glutInitWindowSize(int width, int height) { window.requested_size = {width, height}; }
@@ -175,14 +184,23 @@ void glutPostRedisplay() { window.redisplay_pending = true; }
 
 void glutSwapBuffers() {
   glFinish();
-  if (window.options.swap == headless::SwapMode::Copy) {
+  ++window.swaps;
+  if (window.swap == headless::SwapMode::Copy) {
     window.front = window.back;
+    window.front_frame = window.back_frame = window.swaps;
   } else {
+    window.back_frame = window.front_frame;
+    window.front_frame = window.swaps;
     // The back buffer now holds what the window showed before: two frames old.
     std::swap(window.front, window.back);
     headless::BindBackBuffer();
     headless::UploadToBackBuffer(window.back);
   }
+}
+
+int BackBufferAge() {
+  if (!window.options.tells_buffer_age || window.back_frame == 0) return 0;
+  return window.swaps - window.back_frame + 1;
 }
 
 int glutGet(GLenum query) {
@@ -212,6 +230,9 @@ void glutMainLoop() {
   for (int frame = 1; frame <= window.options.frames; ++frame) {
     for (const headless::Resize& resize : window.options.resizes) {
       if (resize.before_frame == frame) headless::ResizeWindow(resize.size);
+    }
+    for (const headless::SwapChange& change : window.options.swap_changes) {
+      if (change.from_frame == frame) window.swap = change.swap;
     }
     headless::RunFrame();
     if (headless::WantsPng(frame)) headless::WriteFrame(frame);

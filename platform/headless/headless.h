@@ -12,6 +12,12 @@
 //   -swap copy|exchange   what glutSwapBuffers leaves in the back buffer: the frame just shown
 //                         (copy) or the one before it, as page-flipping hardware does (exchange,
 //                         the default)
+//   -swap-at F:copy|exchange  the swap of frame F and later ones copies or exchanges; repeatable,
+//                         so a run can change from one to the other and back
+//   -no-buffer-age        BackBufferAge() answers 0 (cannot say), as Mesa under Xvfb does;
+//                         otherwise it answers from the swaps so far: 1 after a copy, 2 after an
+//                         exchange that left the frame before the last one, 0 before any swap,
+//                         after an exchange that left a buffer never drawn, and after a resize
 //   -png-every K          write frames K, 2K, 3K ... (default: the last frame only)
 //   -no-png               write no frames at all (for timing frames)
 //   -out DIR              where the frames go, as DIR/frame-00001.png ... (default: the current
@@ -55,12 +61,19 @@ struct Resize {
   Size size;
 };
 
+struct SwapChange {
+  int from_frame = 0;  // 1-based
+  SwapMode swap = SwapMode::Exchange;
+};
+
 struct Options {
   int frames = 60;
   int ms_per_frame = 16;
   std::optional<int> first_ms;  // none: one step
   std::optional<Size> size;     // none: the size the program asks for
   SwapMode swap = SwapMode::Exchange;
+  std::vector<SwapChange> swap_changes;
+  bool tells_buffer_age = true;
   int png_every = 0;            // 0: the last frame only
   bool write_png = true;
   std::string out_dir = ".";

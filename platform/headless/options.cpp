@@ -35,14 +35,21 @@ std::optional<Size> ParseSize(std::string_view text, bool allow_position = false
   return Size{*width, *height};
 }
 
-// "F:WxH".
-std::optional<Resize> ParseResize(std::string_view text) {
+std::optional<SwapMode> ParseSwapMode(std::string_view text) {
+  if (text == "copy") return SwapMode::Copy;
+  if (text == "exchange") return SwapMode::Exchange;
+  return std::nullopt;
+}
+
+// "F:VALUE": a frame from 1 and what happens at it, as `parse` reads it ("F:WxH", "F:copy").
+template <typename Change, typename Parse>
+std::optional<Change> ParseAtFrame(std::string_view text, Parse parse) {
   const auto colon = text.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
   const auto frame = ParseInt(text.substr(0, colon), 1, 1 << 30);
-  const auto size = ParseSize(text.substr(colon + 1));
-  if (!frame || !size) return std::nullopt;
-  return Resize{*frame, *size};
+  const auto value = parse(text.substr(colon + 1));
+  if (!frame || !value) return std::nullopt;
+  return Change{*frame, *value};
 }
 
 // GLUT's own options, which mean nothing without a window system; the flag says whether a value follows.
@@ -58,6 +65,7 @@ constexpr WindowSystemOption kWindowSystemOptions[] = {
 // The platform's own options, each followed by a value.
 constexpr std::string_view kValueOptions[] = {
     "-frames", "-ms-per-frame", "-first-ms", "-size", "-geometry", "-swap", "-png-every", "-out", "-resize-at",
+    "-swap-at",
 };
 
 bool TakesValue(std::string_view name) {
@@ -98,6 +106,10 @@ ParseResult ParseOptions(int* argc, char** argv) {
       options.write_png = false;
       continue;
     }
+    if (name == "-no-buffer-age") {
+      options.tells_buffer_age = false;
+      continue;
+    }
 
     if (!TakesValue(name)) return fail("unknown option '" + std::string(name) + "'");
     if (n + 1 >= *argc) return fail("option '" + std::string(name) + "' needs a value");
@@ -123,13 +135,13 @@ ParseResult ParseOptions(int* argc, char** argv) {
       if (!size) return bad_value();
       options.size = *size;
     } else if (name == "-swap") {
-      if (value == "copy") {
-        options.swap = SwapMode::Copy;
-      } else if (value == "exchange") {
-        options.swap = SwapMode::Exchange;
-      } else {
-        return bad_value();
-      }
+      const auto swap = ParseSwapMode(value);
+      if (!swap) return bad_value();
+      options.swap = *swap;
+    } else if (name == "-swap-at") {
+      const auto change = ParseAtFrame<SwapChange>(value, ParseSwapMode);
+      if (!change) return bad_value();
+      options.swap_changes.push_back(*change);
     } else if (name == "-png-every") {
       const auto every = ParseInt(value, 1, 1 << 24);
       if (!every) return bad_value();
@@ -138,7 +150,7 @@ ParseResult ParseOptions(int* argc, char** argv) {
       if (value.empty()) return bad_value();
       options.out_dir = std::string(value);
     } else if (name == "-resize-at") {
-      const auto resize = ParseResize(value);
+      const auto resize = ParseAtFrame<Resize>(value, [](std::string_view size) { return ParseSize(size); });
       if (!resize) return bad_value();
       options.resizes.push_back(*resize);
     }

@@ -1,5 +1,7 @@
 #include "trace.h"
 
+#include "back_buffer_age.h"
+
 #include <GL/glut.h>
 
 #include <cstring>
@@ -19,6 +21,7 @@ struct State {
   int window_height = 300;
   int viewport[4] = {0, 0, 300, 300};  // what glGetIntegerv(GL_VIEWPORT) answers
   int frames_to_run = 0;
+  int back_buffer_age = 0;
   Run* run = nullptr;
   void (*reshape)(int, int) = nullptr;
   void (*draw)() = nullptr;
@@ -207,6 +210,8 @@ void Mark(const char* name) { Record(name); }
 
 void SetRecording(bool on) { recording = on; }
 
+void SetBackBufferAge(int age) { state().back_buffer_age = age; }
+
 void Reset() {
   state() = State();
   recording = true;
@@ -216,6 +221,8 @@ void Reset() {
 
 using trace::Arg;
 using trace::Record;
+
+int BackBufferAge() { return trace::state().back_buffer_age; }
 
 // GLUT
 
@@ -333,6 +340,10 @@ void glGetIntegerv(GLenum pname, GLint* params) {
 void glPushAttrib(GLbitfield mask) { Record("glPushAttrib", mask); }
 void glPopAttrib() { Record("glPopAttrib"); }
 void glRasterPos2i(GLint x, GLint y) { Record("glRasterPos2i", x, y); }
+void glBitmap(GLsizei width, GLsizei height, GLfloat x_origin, GLfloat y_origin, GLfloat x_move, GLfloat y_move,
+              const GLubyte* /*bitmap*/) {
+  Record("glBitmap", width, height, x_origin, y_origin, x_move, y_move);
+}
 void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* /*pixels*/) {
   Record("glReadPixels", x, y, width, height, format, type);
 }

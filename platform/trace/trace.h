@@ -78,6 +78,10 @@ std::vector<Vertex> Vertices(const Calls& calls);
 // adding step to the last one. The default script is a single reading of 0 with a step of 0.
 void SetClock(std::vector<int> readings, int step);
 
+// What BackBufferAge() answers from now on (not recorded as a call). The default is 0, "cannot
+// say", as Mesa under Xvfb answers: the kept picture then decides by its own probe.
+void SetBackBufferAge(int age);
+
 // What RunProgram saw: main's calls up to and including glutMainLoop, the first Reshape, and
 // one list of calls per frame.
 struct Run {
