@@ -89,6 +89,11 @@ as_other_user() {
   fi
 }
 
+# Whether that other user can read the checkout and the build (not so under /root, say).
+other_user_can_run() {
+  as_other_user bash -c '[ -r "$1" ] && [ -x "$2/bin/effets_list" ] && cd "$3"' _ "$effets" "$build_dir" "$tmp" 2>/dev/null
+}
+
 # refuse STATUS TEXT ARGS...: ./effets ARGS ends with STATUS and one line, `effets: ...TEXT...`,
 # without building: its build folder, which does not exist, is never made.
 refuse() {
@@ -134,6 +139,7 @@ case_refusals() {
   DISPLAY=:99 refuse 2 "-frames is for drawing with no display" run effet_r1 -frames 5
 
   # A folder this user cannot write in.
+  other_user_can_run || { echo "the checkout cannot be read by another user: no read-only place to try"; return; }
   mkdir "$tmp/read-only"
   chmod 555 "$tmp/read-only"
   local got=0
@@ -269,6 +275,7 @@ case_failed_build() {
 # A build folder this user cannot write (a read-only checkout) is used as it is.
 case_read_only() {
   [ "$(id -u)" -eq 0 ] || { echo "needs root, to run as a user who cannot write the build"; exit "$skip"; }
+  other_user_can_run || { echo "the checkout cannot be read by another user"; exit "$skip"; }
   local got=0
   as_other_user env EFFETS_BUILD_DIR="$build_dir" "$effets" list >"$tmp/out" 2>"$tmp/err" || got=$?
   check "list from a build that cannot be written (status $got): $(head -c 300 "$tmp/err")" [ "$got" -eq 0 ]
@@ -340,6 +347,7 @@ case_gif_timing() {
 
 # A user who is not root is told the two ways to install what is missing.
 case_missing_packages() {
+  other_user_can_run || { echo "the checkout cannot be read by another user"; exit "$skip"; }
   mkdir "$tmp/fake"
   printf '#!/bin/sh\nexit 1\n' >"$tmp/fake/dpkg-query"  # nothing is installed
   chmod 755 "$tmp/fake" "$tmp/fake/dpkg-query"
