@@ -173,7 +173,7 @@ case_names() {
 case_cancel_capture() {
   need_ffmpeg
   local signal pid got group
-  for signal in TERM INT HUP; do
+  for signal in TERM HUP; do  # INT: see the soak below
     echo old >"$tmp/good.gif"
     start_front_door env EFFETS_BUILD_DIR="$build_dir" "$effets" capture effet_r1 --frames 10000 --size 64x64 \
       --gif "$tmp/good.gif" 2>"$tmp/err"
