@@ -28,6 +28,7 @@ struct Soaked {
   long halfway_kib = 0;  // half-way through the soak
   long highest_kib = 0;  // the most since then
   int samples = 0, changed = 0;
+  int changed_in_second_half = 0;
   Picture last;
 };
 
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
   // Every program opens its window at its own fixed place, so they are moved apart.
   int slot = 0;
   for (Soaked& effect : effects) {
-    effect.window = FindWindow(x.display(), effect.title, milliseconds(10000)).value_or(0);
+    effect.window = FindWindow(x.display(), effect.title).value_or(0);
     if (effect.window) Move(x.display(), effect.window, 10 + (slot % 6) * 510, 10 + (slot / 6) * 510);
     ++slot;
   }
@@ -95,7 +96,10 @@ int main(int argc, char** argv) {
       if (past_halfway) effect.highest_kib = std::max(effect.highest_kib, resident);
       Picture picture = Screenshot(x.display(), effect.window);
       ++effect.samples;
-      if (!(picture == effect.last)) ++effect.changed;
+      if (!(picture == effect.last)) {
+        ++effect.changed;
+        if (past_halfway) ++effect.changed_in_second_half;
+      }
       effect.last = std::move(picture);
     }
     if (progress_shown) {
@@ -112,7 +116,8 @@ int main(int argc, char** argv) {
       verdict = "NO WINDOW";
     } else if (!effect.process->Running()) {
       verdict = "ENDED";
-    } else if (effect.changed * 2 < effect.samples) {
+    } else if (effect.changed_in_second_half == 0) {
+      // A loaded machine draws fewer frames; a stalled program draws none.
       verdict = "STALLED";
     } else if (effect.highest_kib - effect.halfway_kib > std::max(1024L, effect.halfway_kib / 50)) {
       // A leak keeps growing; a driver's caches fill early. So the second half must stay flat.

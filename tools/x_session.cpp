@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -42,6 +44,15 @@ std::optional<Exit> ExitOf(int status) {
   return std::nullopt;
 }
 
+// Everything in the file from its start.
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t count;
+  for (off_t at = 0; (count = pread(fd, buffer, sizeof buffer, at)) > 0; at += count) text.append(buffer, std::size_t(count));
+  return text;
+}
+
 bool HasTitle(Display* display, Window window, const std::string& title) {
   char* name = nullptr;
   if (!XFetchName(display, window, &name) || !name) return false;
@@ -55,29 +66,53 @@ bool HasTitle(Display* display, Window window, const std::string& title) {
 XServer::XServer(const std::string& screen) {
   int ready[2];
   if (pipe(ready) != 0) throw std::runtime_error("pipe failed");
+  // Xvfb's own messages go to a file, so a failure can show them without a pipe that fills up.
+  char log_path[] = "/tmp/effets-xvfb-XXXXXX";
+  const int log = mkstemp(log_path);
+  if (log < 0) throw std::runtime_error("cannot create a file for Xvfb's messages");
+  unlink(log_path);
   pid_ = fork();
   if (pid_ == 0) {
     close(ready[0]);
     PrepareChild();
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDERR_FILENO);
+    dup2(log, STDERR_FILENO);
     std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen,
                                       "-nolisten", "tcp", "-noreset"};
     execvp("Xvfb", Argv(args).data());
+    std::fprintf(stderr, "cannot run Xvfb: %s (Debian package: xvfb)\n", std::strerror(errno));
     _exit(127);
   }
   close(ready[1]);
-  // Xvfb writes its display number to the pipe once it accepts connections.
+  // Xvfb writes its display number to the pipe once it accepts connections, or closes the pipe
+  // by ending. A loaded machine can take many seconds; only a hung Xvfb reaches the ceiling.
   std::string number;
-  pollfd wait_for{ready[0], POLLIN, 0};
+  const auto deadline = Clock::now() + kHungAfter;
   char c = 0;
-  while (poll(&wait_for, 1, 10000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
-  close(ready[0]);
-  if (number.empty()) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    throw std::runtime_error("Xvfb did not start (Debian package: xvfb)");
+  bool ended = false;
+  while (!ended) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd wait_for{ready[0], POLLIN, 0};
+    if (left <= 0 || poll(&wait_for, 1, int(left)) <= 0) break;
+    if (read(ready[0], &c, 1) != 1 || c == '\n') ended = true;
+    else number += c;
   }
+  close(ready[0]);
+  if (!ended || number.empty()) {
+    std::string why = ended ? "it ended" : "no display number after " + std::to_string(kHungAfter.count()) + " s";
+    int status = 0;
+    if (!ended || waitpid(pid_, &status, WNOHANG) != pid_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    }
+    if (const std::optional<Exit> exit = ExitOf(status); ended && exit) {
+      why = exit->exited ? "it exited with status " + std::to_string(exit->status)
+                         : "it was killed by signal " + std::to_string(exit->signal);
+    }
+    const std::string messages = ReadAll(log);
+    close(log);
+    throw std::runtime_error("Xvfb did not start: " + why + (messages.empty() ? "" : "; it said:\n" + messages));
+  }
+  close(log);
   name_ = ":" + number;
   display_ = XOpenDisplay(name_.c_str());
   if (!display_) throw std::runtime_error("cannot connect to Xvfb on " + name_);
@@ -101,6 +136,7 @@ Process::Process(const std::string& path, const std::vector<std::string>& args, 
     std::vector<std::string> argv = {path};
     argv.insert(argv.end(), args.begin(), args.end());
     execv(path.c_str(), Argv(argv).data());
+    std::fprintf(stderr, "cannot run %s: %s\n", path.c_str(), std::strerror(errno));
     _exit(127);
   }
   close(errors[1]);
@@ -123,8 +159,8 @@ bool Process::Running() {
   return !exit_;
 }
 
-std::optional<Exit> Process::WaitForExit(std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
+std::optional<Exit> Process::WaitForExit(std::chrono::milliseconds ceiling) {
+  const auto deadline = Clock::now() + ceiling;
   while (Running() && Clock::now() < deadline) Sleep(std::chrono::milliseconds(10));
   return exit_;
 }
@@ -143,8 +179,18 @@ long Process::ResidentKiB() const {
   return pages_resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-std::optional<Window> FindWindow(Display* display, const std::string& title, std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
+std::string Describe(Process& program) {
+  std::string state = "is still running";
+  if (const std::optional<Exit> exit = program.WaitForExit(std::chrono::milliseconds(0))) {
+    state = exit->exited ? "exited with status " + std::to_string(exit->status)
+                         : "was killed by signal " + std::to_string(exit->signal);
+  }
+  const std::string errors = program.Stderr();
+  return state + (errors.empty() ? "; it wrote nothing to stderr" : "; its stderr:\n" + errors);
+}
+
+std::optional<Window> FindWindow(Display* display, const std::string& title, std::chrono::milliseconds ceiling) {
+  const auto deadline = Clock::now() + ceiling;
   do {
     Window root_return, parent;
     Window* children = nullptr;
@@ -222,10 +268,32 @@ Picture Screenshot(Display* display, Window window) {
   return picture;
 }
 
+std::optional<Picture> WaitForPicture(Display* display, Window window, const std::function<bool(const Picture&)>& wanted,
+                                     std::chrono::milliseconds ceiling) {
+  const auto deadline = Clock::now() + ceiling;
+  do {
+    Picture picture = Screenshot(display, window);
+    if (wanted(picture)) return picture;
+    Sleep(std::chrono::milliseconds(10));
+  } while (Clock::now() < deadline);
+  return std::nullopt;
+}
+
+std::optional<Picture> WaitForNewFrame(Display* display, Window window, const Picture& shown) {
+  return WaitForPicture(display, window, [&](const Picture& picture) { return !(picture == shown); });
+}
+
+std::optional<Picture> WaitForFramesAfterResize(Display* display, Window window) {
+  // The frame being drawn when the window changed size may still show the old size; the one
+  // after it starts after the program has seen the change.
+  std::optional<Picture> shown = Screenshot(display, window);
+  for (int frame = 0; frame < 2 && shown; ++frame) shown = WaitForNewFrame(display, window, *shown);
+  return shown;
+}
+
 void Resize(Display* display, Window window, int width, int height) {
   XResizeWindow(display, window, unsigned(width), unsigned(height));
   XSync(display, False);
-  Sleep(std::chrono::milliseconds(300));
 }
 
 void Move(Display* display, Window window, int x, int y) {

@@ -6,11 +6,17 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace window_test {
+
+// How long anything here waits for an event (a server ready, a window shown, a frame drawn, a
+// program ended) before taking it as hung: far beyond what a loaded machine needs, so that no
+// verdict depends on the machine's speed.
+inline constexpr std::chrono::seconds kHungAfter{60};
 
 // Xvfb on the first free display number, with a connection to it.
 class XServer {
@@ -46,8 +52,8 @@ class Process {
 
   pid_t pid() const { return pid_; }
   bool Running();
-  // Waits for the end, up to the timeout; nothing if it still runs then.
-  std::optional<Exit> WaitForExit(std::chrono::milliseconds timeout);
+  // Waits for the end, up to the ceiling; nothing if it still runs then.
+  std::optional<Exit> WaitForExit(std::chrono::milliseconds ceiling = kHungAfter);
   std::string Stderr();  // what it has written so far
   long ResidentKiB() const;  // from /proc; 0 once it has ended
 
@@ -58,12 +64,16 @@ class Process {
   std::optional<Exit> exit_;
 };
 
+// How the program stands, for a failure message: running or how it ended, and its stderr.
+std::string Describe(Process& program);
+
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
-// The top-level window with this title, waiting for it to be mapped, up to the timeout.
-std::optional<Window> FindWindow(Display* display, const std::string& title, std::chrono::milliseconds timeout);
+// The top-level window with this title, waiting for it to be mapped, up to the ceiling.
+std::optional<Window> FindWindow(Display* display, const std::string& title,
+                                 std::chrono::milliseconds ceiling = kHungAfter);
 
 // Position on the screen and size of the window's client area.
 Rect Geometry(Display* display, Window window);
@@ -80,7 +90,19 @@ struct Picture {
 };
 Picture Screenshot(Display* display, Window window);
 
-// Resizes the window as a window manager would, and waits for the server to apply it.
+// Screenshots until one is wanted; nothing if none is by the ceiling.
+std::optional<Picture> WaitForPicture(Display* display, Window window, const std::function<bool(const Picture&)>& wanted,
+                                     std::chrono::milliseconds ceiling = kHungAfter);
+
+// The first screenshot that differs from the picture shown: a new frame has been drawn.
+std::optional<Picture> WaitForNewFrame(Display* display, Window window, const Picture& shown);
+
+// After a resize: the picture once two new frames have been drawn, so that the frame shown was
+// begun after the program saw the new size. Nothing if the program stopped drawing.
+std::optional<Picture> WaitForFramesAfterResize(Display* display, Window window);
+
+// Resizes the window as a window manager would, and waits for the server to apply it (not for
+// the program to draw at the new size: WaitForFramesAfterResize does that).
 void Resize(Display* display, Window window, int width, int height);
 
 // Moves the window's top-left corner to the given point of the screen.

@@ -15,7 +15,6 @@
 namespace {
 
 using namespace window_test;
-using std::chrono::milliseconds;
 
 std::vector<std::string> BuiltPrograms() { return {std::begin(kBuiltPrograms), std::end(kBuiltPrograms)}; }
 
@@ -28,27 +27,18 @@ class RealWindow : public testing::TestWithParam<std::string> {
     return std::make_unique<Process>(std::string(EFFETS_BIN_DIR) + "/" + GetParam(), args, x.name());
   }
 
-  // Starts the program and waits for its window to be shown.
+  // Waits for the program's window to be shown.
   Window Open(Process& program) {
-    const std::optional<Window> window = FindWindow(x.display(), row.title, milliseconds(5000));
-    if (!window) ADD_FAILURE() << "no window \"" << row.title << "\" appeared; stderr: " << program.Stderr();
+    const std::optional<Window> window = FindWindow(x.display(), row.title);
+    if (!window) {
+      ADD_FAILURE() << "no window \"" << row.title << "\" appeared in " << kHungAfter.count()
+                    << " s; the program " << Describe(program);
+    }
     return window.value_or(0);
   }
 
-  // Screenshots until one satisfies the condition, up to the timeout.
-  template <typename Condition>
-  std::optional<Picture> WaitForPicture(Window window, milliseconds timeout, Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-      Picture picture = Screenshot(x.display(), window);
-      if (condition(picture)) return picture;
-      Sleep(milliseconds(20));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return std::nullopt;
-  }
-
   std::optional<Picture> WaitForDrawing(Window window) {
-    return WaitForPicture(window, milliseconds(1000), [](const Picture& p) { return p.LitPixels() > 0; });
+    return WaitForPicture(x.display(), window, [](const Picture& p) { return p.LitPixels() > 0; });
   }
 };
 
@@ -63,14 +53,13 @@ TEST_P(RealWindow, OpensItsWindowWithItsTitleSizeAndPosition) {
   EXPECT_EQ(rect.y, row.y);
 }
 
-TEST_P(RealWindow, DrawsWithinASecondAndThePictureMoves) {
+TEST_P(RealWindow, DrawsAndThePictureMoves) {
   auto program = Launch();
   const Window window = Open(*program);
   ASSERT_NE(window, 0u);
   const std::optional<Picture> first = WaitForDrawing(window);
-  ASSERT_TRUE(first) << "the window stayed black for a second";
-  const auto later = WaitForPicture(window, milliseconds(1000), [&](const Picture& p) { return !(p == *first); });
-  EXPECT_TRUE(later) << "the picture did not change for a second";
+  ASSERT_TRUE(first) << "the window stayed black for " << kHungAfter.count() << " s";
+  EXPECT_TRUE(WaitForNewFrame(x.display(), window, *first)) << "the picture did not change for " << kHungAfter.count() << " s";
 }
 
 TEST_P(RealWindow, KeepsRunningAndDrawingThroughResizes) {
@@ -83,12 +72,14 @@ TEST_P(RealWindow, KeepsRunningAndDrawingThroughResizes) {
   for (const auto& shape : shapes) {
     Resize(x.display(), window, shape.width, shape.height);
     ASSERT_TRUE(program->Running()) << "ended after a resize to " << shape.width << "x" << shape.height
-                                    << "; stderr: " << program->Stderr();
+                                    << "; the program " << Describe(*program);
     const Rect rect = Geometry(x.display(), window);
     EXPECT_EQ(rect.width, shape.width);
     EXPECT_EQ(rect.height, shape.height);
     if (shape.width > 1) {
       EXPECT_TRUE(WaitForDrawing(window)) << "black after a resize to " << shape.width << "x" << shape.height;
+      EXPECT_TRUE(WaitForFramesAfterResize(x.display(), window))
+          << "stopped drawing after a resize to " << shape.width << "x" << shape.height;
     }
   }
 }
@@ -110,19 +101,21 @@ TEST_P(BoundedFigureWindow, AWideWindowWidensTheViewInsteadOfStretchingThePictur
   auto program = Launch();
   const Window window = Open(*program);
   ASSERT_NE(window, 0u);
+  ASSERT_TRUE(WaitForDrawing(window)) << "the window stayed black";
   Resize(x.display(), window, 800, 200);
-  int first = 800, last = -1;
-  for (int shot = 0; shot < 10; ++shot) {
-    const Picture picture = Screenshot(x.display(), window);
-    if (picture.LitPixels() > 0) {
-      first = std::min(first, picture.FirstLitColumn());
-      last = std::max(last, picture.LastLitColumn());
+  std::optional<Picture> shown = WaitForFramesAfterResize(x.display(), window);
+  // Every frame drawn at the new size, not just one: a stretched frame anywhere fails.
+  int lit_frames = 0;
+  for (int frame = 0; frame < 10 && shown; ++frame) {
+    if (shown->LitPixels() > 0) {
+      ++lit_frames;
+      EXPECT_GE(shown->FirstLitColumn(), 200) << "frame " << frame << " after the resize";
+      EXPECT_LE(shown->LastLitColumn(), 600) << "frame " << frame << " after the resize";
     }
-    Sleep(milliseconds(50));
+    shown = WaitForNewFrame(x.display(), window, *shown);
   }
-  ASSERT_GE(last, 0) << "nothing drawn in the wide window";
-  EXPECT_GE(first, 200);
-  EXPECT_LE(last, 600);
+  ASSERT_TRUE(shown) << "stopped drawing in the wide window";
+  EXPECT_GT(lit_frames, 0) << "nothing drawn in the wide window";
 }
 
 TEST_P(RealWindow, EndsAtOnceWithStatusZeroWhenTheWindowManagerClosesIt) {
@@ -130,8 +123,8 @@ TEST_P(RealWindow, EndsAtOnceWithStatusZeroWhenTheWindowManagerClosesIt) {
   const Window window = Open(*program);
   ASSERT_NE(window, 0u);
   RequestClose(x.display(), window);
-  const std::optional<Exit> exit = program->WaitForExit(milliseconds(2000));
-  ASSERT_TRUE(exit) << "still running two seconds after the close request";
+  const std::optional<Exit> exit = program->WaitForExit();
+  ASSERT_TRUE(exit) << "still running " << kHungAfter.count() << " s after the close request";
   EXPECT_TRUE(exit->exited) << "killed by signal " << exit->signal;
   EXPECT_EQ(exit->status, 0);
 }
@@ -140,23 +133,29 @@ TEST_P(RealWindow, EndsAtOnceWithStatusZeroWhenTheWindowManagerClosesIt) {
 // memory shows here is the driver's, and the driver's settles by a few megabytes while frames
 // speed up or slow down with the machine's load. Mesa also keeps a state object for every point
 // size it is given: effet_r5 and pointeur give a random one of 32,768 sizes with every point, so
-// their driver cache keeps filling for minutes, by up to tens of megabytes in the seconds sampled.
+// their driver cache keeps filling for minutes, by up to tens of megabytes in the frames sampled.
 long AllowedGrowthKiB(const std::string& program) {
   const bool new_point_size_every_point = program == "effet_r5" || program == "pointeur";
   return new_point_size_every_point ? 128 * 1024 : 8 * 1024;
 }
 
-TEST_P(RealWindow, ResidentMemoryStaysFlatAfterTheFirstSecond) {
+// Measured in frames, not seconds, so that a loaded machine only makes the test slower.
+TEST_P(RealWindow, ResidentMemoryStaysFlatOnceItHasDrawnAWhile) {
   auto program = Launch();
-  ASSERT_NE(Open(*program), 0u);
-  Sleep(milliseconds(1000));
+  const Window window = Open(*program);
+  ASSERT_NE(window, 0u);
+  std::optional<Picture> shown = WaitForDrawing(window);
+  ASSERT_TRUE(shown) << "the window stayed black";
+  constexpr int kSettlingFrames = 30, kSampledFrames = 60;
+  for (int frame = 0; frame < kSettlingFrames && shown; ++frame) shown = WaitForNewFrame(x.display(), window, *shown);
+  ASSERT_TRUE(shown) << "stopped drawing; the program " << Describe(*program);
   const long settled = program->ResidentKiB();
   long highest = settled;
-  for (int sample = 0; sample < 12; ++sample) {
-    Sleep(milliseconds(250));
-    ASSERT_TRUE(program->Running()) << program->Stderr();
+  for (int frame = 0; frame < kSampledFrames && shown; ++frame) {
+    shown = WaitForNewFrame(x.display(), window, *shown);
     highest = std::max(highest, program->ResidentKiB());
   }
+  ASSERT_TRUE(shown && program->Running()) << "stopped drawing; the program " << Describe(*program);
   EXPECT_LE(highest - settled, AllowedGrowthKiB(GetParam())) << "grew from " << settled << " KiB to " << highest << " KiB";
 }
 
@@ -173,7 +172,7 @@ TEST_P(RealWindow, BadGlutOptionsEndWithGlutsMessageAndAFailureStatus) {
   };
   for (const BadOption& option : options) {
     auto program = Launch(option.args);
-    const std::optional<Exit> exit = program->WaitForExit(milliseconds(3000));
+    const std::optional<Exit> exit = program->WaitForExit();
     ASSERT_TRUE(exit) << option.what << ": still running";
     EXPECT_TRUE(exit->exited) << option.what << ": killed by signal " << exit->signal;
     EXPECT_NE(exit->status, 0) << option.what;

@@ -1,0 +1,199 @@
+// The GLUT calls the programs make, answered in a web page: the window is the page's canvas
+// (Module.canvas) at the program's size, the main loop runs on the page's animation frames, and
+// the elapsed-time clock is real or fixed as the page's Module.effets asks. What the page reads
+// back is in Module.effetsFrame, effetsDraws, effetsStopped, effetsTitle, effetsWidth,
+// effetsHeight and, on a failure, effetsError.
+#include <GL/glut.h>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <optional>
+#include <string>
+
+#include "back_buffer_age.h"
+#include "frame_clock.h"
+#include "web_platform.h"
+#include "webgl_backend.h"
+
+namespace {
+
+// Module.effets: {msPerFrame: number | null, stopAtFrame: number | null}; absent means real
+// time, no end. A value < 0 here stands for null.
+EM_JS(void, effets_read_settings, (double* ms_per_frame, int* stop_at_frame), {
+  var settings = Module['effets'] || {};
+  var ms = settings['msPerFrame'];
+  var stop = settings['stopAtFrame'];
+  HEAPF64[ms_per_frame >> 3] = (typeof ms == 'number' && ms >= 0) ? ms : -1;
+  HEAP32[stop_at_frame >> 2] = (typeof stop == 'number' && stop >= 0) ? Math.floor(stop) : -1;
+});
+
+EM_JS(int, effets_create_context, (int width, int height, int depth, const char* title), {
+  var canvas = Module['canvas'];
+  if (!canvas) return 0;
+  canvas.width = width;
+  canvas.height = height;
+  Module['effetsTitle'] = UTF8ToString(title);
+  Module['effetsWidth'] = width;
+  Module['effetsHeight'] = height;
+  Module['effetsFrame'] = 0;
+  Module['effetsDraws'] = 0;
+  Module['effetsStopped'] = false;
+  var handle = GL.createContext(canvas, {
+    'alpha': false, 'depth': !!depth, 'stencil': false, 'antialias': false,
+    'preserveDrawingBuffer': true, 'premultipliedAlpha': true, 'majorVersion': 1, 'minorVersion': 0
+  });
+  if (!handle) return 0;
+  GL.makeContextCurrent(handle);
+  return handle;
+});
+
+EM_JS(void, effets_canvas_size, (int* width, int* height), {
+  var canvas = Module['canvas'];
+  HEAP32[width >> 2] = canvas ? canvas.width : 0;
+  HEAP32[height >> 2] = canvas ? canvas.height : 0;
+});
+
+EM_JS(void, effets_frame_shown, (int frames, int draws, int stopped), {
+  Module['effetsFrame'] = frames;
+  Module['effetsDraws'] = draws;
+  Module['effetsStopped'] = !!stopped;
+});
+
+EM_JS(void, effets_report_error, (const char* message), {
+  var text = UTF8ToString(message);
+  Module['effetsError'] = text;
+  console.error('effets: ' + text);
+});
+
+struct Window {
+  int requested_width = 300;
+  int requested_height = 300;
+  unsigned display_mode = GLUT_RGB | GLUT_SINGLE;
+  int width = 0;
+  int height = 0;
+  bool created = false;
+  void (*display)() = nullptr;
+  void (*reshape)(int, int) = nullptr;
+  bool redisplay_pending = false;
+  bool looping = false;
+  std::optional<web::FrameClock> clock;
+};
+
+Window window;
+web::WebGlBackend backend;
+
+web::FrameClock& Clock() {
+  if (!window.clock) window.clock.emplace(std::nullopt, std::nullopt, emscripten_get_now());
+  return *window.clock;
+}
+
+void Reshape(int width, int height) {
+  window.width = width;
+  window.height = height;
+  window.redisplay_pending = true;
+  if (window.reshape) window.reshape(width, height);
+}
+
+void AnimationFrame() {
+  if (Clock().Finished()) {
+    emscripten_cancel_main_loop();
+    return;
+  }
+  int width = 0, height = 0;
+  effets_canvas_size(&width, &height);
+  if (width != window.width || height != window.height) Reshape(width, height);
+  if (!window.redisplay_pending || !window.display) return;
+  window.redisplay_pending = false;
+  window.display();
+}
+
+}  // namespace
+
+namespace web {
+
+ImmediateMode& Gl() {
+  static ImmediateMode immediate_mode(backend, ReportError);
+  return immediate_mode;
+}
+
+void ReportError(const std::string& message) { effets_report_error(message.c_str()); }
+
+}  // namespace web
+
+// The canvas is created with preserveDrawingBuffer: a frame starts on the one shown last.
+int BackBufferAge() { return 1; }
+
+void glutInit(int*, char**) {
+  // GLUT's own options (-display, -geometry ...) mean nothing in a page.
+  double ms_per_frame = -1;
+  int stop_at_frame = -1;
+  effets_read_settings(&ms_per_frame, &stop_at_frame);
+  window.clock.emplace(ms_per_frame >= 0 ? std::optional<double>(ms_per_frame) : std::nullopt,
+                       stop_at_frame >= 0 ? std::optional<int>(stop_at_frame) : std::nullopt, emscripten_get_now());
+}
+
+void glutInitWindowSize(int width, int height) {
+  window.requested_width = width;
+  window.requested_height = height;
+}
+
+void glutInitWindowPosition(int, int) {}  // the page places the canvas
+
+void glutInitDisplayMode(unsigned int mode) { window.display_mode = mode; }
+
+int glutCreateWindow(const char* title) {
+  if (window.created) {
+    web::ReportError("only one window per page");
+    return 0;
+  }
+  if (!effets_create_context(window.requested_width, window.requested_height,
+                             (window.display_mode & GLUT_DEPTH) ? 1 : 0, title)) {
+    web::ReportError("WebGL is not available on this page's canvas");
+    return 0;
+  }
+  const std::string error = backend.Start(emscripten_webgl_enable_extension(
+      emscripten_webgl_get_current_context(), "OES_element_index_uint"));
+  if (!error.empty()) web::ReportError(error);
+  window.created = true;
+  window.width = window.requested_width;
+  window.height = window.requested_height;
+  // GL's initial viewport is the whole window.
+  web::Gl().Viewport(0, 0, window.width, window.height);
+  return 1;
+}
+
+void glutDisplayFunc(void (*callback)()) { window.display = callback; }
+
+void glutReshapeFunc(void (*callback)(int, int)) { window.reshape = callback; }
+
+void glutPostRedisplay() { window.redisplay_pending = true; }
+
+void glutSwapBuffers() {
+  web::Gl().Flush();
+  web::FrameClock& clock = Clock();
+  clock.FrameShown();
+  effets_frame_shown(clock.FramesShown(), web::Gl().TakeDrawCount(), clock.Finished() ? 1 : 0);
+  if (clock.Finished() && window.looping) emscripten_cancel_main_loop();
+}
+
+int glutGet(GLenum query) {
+  switch (query) {
+    case GLUT_ELAPSED_TIME: return Clock().ElapsedMs(emscripten_get_now());
+    case GLUT_WINDOW_WIDTH: return window.width;
+    case GLUT_WINDOW_HEIGHT: return window.height;
+    case GLUT_INIT_DISPLAY_MODE: return static_cast<int>(window.display_mode);
+    default: return 0;
+  }
+}
+
+void glutMainLoop() {
+  if (!window.created) {
+    web::ReportError("glutMainLoop before a window was created");
+    return;
+  }
+  // The window is shown: GLUT reshapes it once before the first frame.
+  Reshape(window.width, window.height);
+  window.looping = true;
+  // Never returns: the page's animation frames run the loop from here on.
+  emscripten_set_main_loop(AnimationFrame, 0, 1);
+}

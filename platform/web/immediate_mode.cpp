@@ -1,0 +1,556 @@
+#include "immediate_mode.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace web {
+
+namespace {
+
+// How far past a smoothed line's edges and ends its coverage fades to nothing, in pixels.
+constexpr float kLineFade = 0.5f;
+constexpr std::size_t kMaxMatrixDepth = 32;
+
+std::uint8_t ToColourByte(float value) {
+  const float clamped = std::clamp(value, 0.0f, 1.0f);  // NaN stays NaN and falls to 0 below
+  if (!(clamped > 0.0f)) return 0;
+  return static_cast<std::uint8_t>(std::lround(clamped * 255.0f));
+}
+
+Vec4 Lerp(const Vec4& a, const Vec4& b, float t) {
+  return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
+}
+
+void SetShape(DrawVertex& v, float x, float y, float z, float w) {
+  v.shape[0] = x;
+  v.shape[1] = y;
+  v.shape[2] = z;
+  v.shape[3] = w;
+}
+
+void SetColour(DrawVertex& v, const std::uint8_t colour[4]) {
+  v.r = colour[0];
+  v.g = colour[1];
+  v.b = colour[2];
+  v.a = colour[3];
+}
+
+bool OutsideClipVolume(const Vec4& c) {
+  return !(c.w > 0.0f) || c.x < -c.w || c.x > c.w || c.y < -c.w || c.y > c.w || c.z < -c.w || c.z > c.w;
+}
+
+}  // namespace
+
+bool DrawState::operator==(const DrawState& o) const {
+  return blend == o.blend && blend_source == o.blend_source && blend_destination == o.blend_destination &&
+         depth_test == o.depth_test && depth_function == o.depth_function && alpha_test == o.alpha_test &&
+         alpha_function == o.alpha_function && alpha_reference == o.alpha_reference &&
+         std::equal(std::begin(viewport), std::end(viewport), std::begin(o.viewport));
+}
+
+float CoverageOf(const float shape[4]) {
+  if (shape[3] > 0.0f) {
+    const float half_width = shape[3];
+    const float across = std::clamp(half_width + kLineFade - std::fabs(shape[0]), 0.0f, 1.0f);
+    const float from_start = std::clamp(shape[1] + kLineFade, 0.0f, 1.0f);
+    const float from_end = std::clamp(shape[2] + kLineFade, 0.0f, 1.0f);
+    return across * from_start * from_end;
+  }
+  if (shape[3] < 0.0f) {
+    // Full within a pixel of the rim, fading to nothing at the radius, as Mesa's round points.
+    const float radius = -shape[3];
+    return std::clamp(radius - std::hypot(shape[0], shape[1]), 0.0f, 1.0f);
+  }
+  return 1.0f;
+}
+
+void WideLineCorners(WindowPoint start, WindowPoint end, float width, WindowPoint corners[4]) {
+  const float half = width / 2;
+  const bool x_major = std::fabs(end.x - start.x) >= std::fabs(end.y - start.y);
+  const float off_x = x_major ? 0.0f : half;
+  const float off_y = x_major ? half : 0.0f;
+  corners[0] = {start.x - off_x, start.y - off_y};
+  corners[1] = {start.x + off_x, start.y + off_y};
+  corners[2] = {end.x + off_x, end.y + off_y};
+  corners[3] = {end.x - off_x, end.y - off_y};
+}
+
+PixelSquare SquarePoint(float window_x, float window_y, float size) {
+  const int pixels = std::max(1, static_cast<int>(std::floor(size + 0.5f)));
+  auto low_edge = [pixels](float centre) {
+    // An odd size centres on the pixel the point falls in, an even one on the nearest corner.
+    return pixels % 2 == 1 ? std::floor(centre) - (pixels - 1) / 2 : std::floor(centre + 0.5f) - pixels / 2;
+  };
+  const float left = low_edge(window_x);
+  const float bottom = low_edge(window_y);
+  return {left, bottom, left + pixels, bottom + pixels};
+}
+
+ImmediateMode::ImmediateMode(Backend& backend, ErrorReporter report_error)
+    : backend_(backend), report_error_(std::move(report_error)) {
+  batch_.reserve(1 << 16);
+  batch_indices_.reserve(1 << 17);
+}
+
+void ImmediateMode::ReportError(const std::string& message) const {
+  if (report_error_) report_error_(message);
+}
+
+std::vector<Matrix4>& ImmediateMode::Stack(GLenum mode) {
+  return mode == GL_PROJECTION ? projection_ : modelview_;
+}
+
+const Matrix4& ImmediateMode::CurrentMatrix(GLenum mode) const {
+  return mode == GL_PROJECTION ? projection_.back() : modelview_.back();
+}
+
+void ImmediateMode::MatrixMode(GLenum mode) {
+  if (mode != GL_MODELVIEW && mode != GL_PROJECTION) {
+    ReportError("glMatrixMode: only GL_MODELVIEW and GL_PROJECTION are supported");
+    return;
+  }
+  attributes_.matrix_mode = mode;
+}
+
+void ImmediateMode::LoadIdentity() { CurrentStack().back() = Matrix4::Identity(); }
+
+void ImmediateMode::PushMatrix() {
+  std::vector<Matrix4>& stack = CurrentStack();
+  if (stack.size() >= kMaxMatrixDepth) {
+    ReportError("glPushMatrix: stack overflow");
+    return;
+  }
+  stack.push_back(stack.back());
+}
+
+void ImmediateMode::PopMatrix() {
+  std::vector<Matrix4>& stack = CurrentStack();
+  if (stack.size() <= 1) {
+    ReportError("glPopMatrix: stack underflow");
+    return;
+  }
+  stack.pop_back();
+}
+
+void ImmediateMode::MultMatrix(const Matrix4& matrix) {
+  Matrix4& current = CurrentStack().back();
+  current = current * matrix;
+}
+
+void ImmediateMode::Perspective(double fovy, double aspect, double z_near, double z_far) {
+  const PerspectiveResult perspective = web::Perspective(fovy, aspect, z_near, z_far);
+  if (perspective.valid) MultMatrix(perspective.matrix);
+}
+
+void ImmediateMode::Color(float r, float g, float b, float a) {
+  attributes_.colour[0] = r;
+  attributes_.colour[1] = g;
+  attributes_.colour[2] = b;
+  attributes_.colour[3] = a;
+}
+
+void ImmediateMode::PointSize(float size) {
+  if (!(size > 0.0f)) return;  // GL_INVALID_VALUE: the size stays
+  attributes_.point_size = size;
+}
+
+void ImmediateMode::LineWidth(float width) {
+  if (!(width > 0.0f)) return;
+  attributes_.line_width = width;
+}
+
+void ImmediateMode::ShadeModel(GLenum mode) {
+  if (mode == GL_FLAT || mode == GL_SMOOTH) attributes_.shade_model = mode;
+}
+
+void ImmediateMode::Enable(GLenum capability, bool on) {
+  switch (capability) {
+    case GL_BLEND: attributes_.draw.blend = on; break;
+    case GL_DEPTH_TEST: attributes_.draw.depth_test = on; break;
+    case GL_ALPHA_TEST: attributes_.draw.alpha_test = on; break;
+    case GL_POINT_SMOOTH: attributes_.point_smooth = on; break;
+    case GL_LINE_SMOOTH: attributes_.line_smooth = on; break;
+    case GL_DITHER: break;  // nothing to dither on 8-bit channels
+    default:
+      if (on) ReportError("glEnable: capability " + std::to_string(capability) + " is not supported");
+  }
+}
+
+bool ImmediateMode::IsEnabled(GLenum capability) const {
+  switch (capability) {
+    case GL_BLEND: return attributes_.draw.blend;
+    case GL_DEPTH_TEST: return attributes_.draw.depth_test;
+    case GL_ALPHA_TEST: return attributes_.draw.alpha_test;
+    case GL_POINT_SMOOTH: return attributes_.point_smooth;
+    case GL_LINE_SMOOTH: return attributes_.line_smooth;
+    default: return false;
+  }
+}
+
+void ImmediateMode::BlendFunc(GLenum source, GLenum destination) {
+  attributes_.draw.blend_source = source;
+  attributes_.draw.blend_destination = destination;
+}
+
+void ImmediateMode::AlphaFunc(GLenum function, float reference) {
+  attributes_.draw.alpha_function = function;
+  attributes_.draw.alpha_reference = std::clamp(reference, 0.0f, 1.0f);
+}
+
+void ImmediateMode::DepthFunc(GLenum function) { attributes_.draw.depth_function = function; }
+
+void ImmediateMode::Viewport(int x, int y, int width, int height) {
+  if (width < 0 || height < 0) return;  // GL_INVALID_VALUE
+  int* viewport = attributes_.draw.viewport;
+  viewport[0] = x;
+  viewport[1] = y;
+  viewport[2] = width;
+  viewport[3] = height;
+}
+
+void ImmediateMode::ClearColor(float r, float g, float b, float a) {
+  const float values[4] = {r, g, b, a};
+  for (int i = 0; i < 4; ++i) attributes_.clear_colour[i] = std::clamp(values[i], 0.0f, 1.0f);
+}
+
+void ImmediateMode::ClearDepth(double depth) {
+  attributes_.clear_depth = static_cast<float>(std::clamp(depth, 0.0, 1.0));
+}
+
+void ImmediateMode::Clear(GLbitfield mask) {
+  if (inside_begin_) return ReportError("glClear inside glBegin/glEnd");
+  Flush();
+  backend_.Clear(mask, attributes_.clear_colour, attributes_.clear_depth);
+}
+
+Vec4 ImmediateMode::ToWindow(const Vec4& clip) const {
+  const int* viewport = attributes_.draw.viewport;
+  const float x = clip.x / clip.w, y = clip.y / clip.w, z = clip.z / clip.w;
+  return {(x + 1.0f) * 0.5f * viewport[2] + viewport[0], (y + 1.0f) * 0.5f * viewport[3] + viewport[1], z, 1.0f};
+}
+
+Vec4 ImmediateMode::FromWindow(float x, float y, float ndc_z) const {
+  const int* viewport = attributes_.draw.viewport;
+  return {(x - viewport[0]) * 2.0f / viewport[2] - 1.0f, (y - viewport[1]) * 2.0f / viewport[3] - 1.0f, ndc_z,
+          1.0f};
+}
+
+void ImmediateMode::StartBatchFor(const DrawState& state) {
+  if (!batch_.empty() && batch_state_ != state) Flush();
+  batch_state_ = state;
+}
+
+void ImmediateMode::Begin(GLenum mode) {
+  if (inside_begin_) return ReportError("glBegin inside glBegin/glEnd");
+  switch (mode) {
+    case GL_POINTS: case GL_LINES: case GL_LINE_STRIP: case GL_LINE_LOOP: case GL_TRIANGLES:
+    case GL_TRIANGLE_STRIP: case GL_TRIANGLE_FAN: case GL_QUADS: case GL_QUAD_STRIP: case GL_POLYGON:
+      break;
+    default:
+      return ReportError("glBegin: unknown primitive " + std::to_string(mode));
+  }
+  inside_begin_ = true;
+  primitive_ = mode;
+  primitive_vertices_.clear();
+  vertices_in_pair_ = 0;
+  model_view_projection_ = projection_.back() * modelview_.back();
+  StartBatchFor(attributes_.draw);
+}
+
+void ImmediateMode::Vertex(float x, float y, float z) {
+  if (!inside_begin_) return;  // GL ignores a vertex outside glBegin/glEnd
+  PendingVertex v;
+  v.clip = model_view_projection_ * Vec4{x, y, z, 1.0f};
+  for (int i = 0; i < 4; ++i) v.colour[i] = ToColourByte(attributes_.colour[i]);
+  const std::size_t index = vertices_in_pair_++;
+  std::vector<PendingVertex>& held = primitive_vertices_;
+
+  switch (primitive_) {
+    case GL_POINTS:
+      EmitPoint(v);
+      break;
+    case GL_LINES:
+      held.push_back(v);
+      if (held.size() == 2) {
+        EmitLine(held[0], held[1]);
+        held.clear();
+      }
+      break;
+    case GL_LINE_STRIP:
+    case GL_LINE_LOOP:
+      if (index == 0) first_vertex_ = v;
+      if (!held.empty()) EmitLine(held[0], v);
+      held.assign(1, v);
+      break;
+    case GL_TRIANGLES:
+      held.push_back(v);
+      if (held.size() == 3) {
+        EmitTriangle(held[0], held[1], held[2], held[2]);
+        held.clear();
+      }
+      break;
+    case GL_TRIANGLE_STRIP:
+      held.push_back(v);
+      if (held.size() == 3) {
+        EmitTriangle(held[0], held[1], held[2], held[2]);
+        held.erase(held.begin());
+      }
+      break;
+    case GL_TRIANGLE_FAN:
+    case GL_POLYGON:
+      // A polygon is drawn as the fan of its vertices; flat shading takes its first vertex.
+      if (index == 0) {
+        first_vertex_ = v;
+      } else if (!held.empty()) {
+        EmitTriangle(first_vertex_, held[0], v, primitive_ == GL_POLYGON ? first_vertex_ : v);
+      }
+      if (index > 0) held.assign(1, v);
+      break;
+    case GL_QUADS:
+      held.push_back(v);
+      if (held.size() == 4) {
+        EmitTriangle(held[0], held[1], held[2], held[3]);
+        EmitTriangle(held[0], held[2], held[3], held[3]);
+        held.clear();
+      }
+      break;
+    case GL_QUAD_STRIP:
+      held.push_back(v);
+      if (held.size() == 4) {
+        EmitTriangle(held[0], held[1], held[3], held[3]);
+        EmitTriangle(held[0], held[3], held[2], held[3]);
+        held.erase(held.begin(), held.begin() + 2);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void ImmediateMode::End() {
+  if (!inside_begin_) return ReportError("glEnd without glBegin");
+  if (primitive_ == GL_LINE_LOOP && vertices_in_pair_ >= 2) EmitLine(primitive_vertices_[0], first_vertex_);
+  inside_begin_ = false;
+  primitive_vertices_.clear();
+}
+
+void ImmediateMode::EmitTriangle(const PendingVertex& a, const PendingVertex& b, const PendingVertex& c,
+                                 const PendingVertex& provoking) {
+  const bool flat = attributes_.shade_model == GL_FLAT;
+  const auto first = static_cast<std::uint32_t>(batch_.size());
+  batch_indices_.insert(batch_indices_.end(), {first, first + 1, first + 2});
+  for (const PendingVertex* p : {&a, &b, &c}) {
+    DrawVertex v;
+    v.x = p->clip.x, v.y = p->clip.y, v.z = p->clip.z, v.w = p->clip.w;
+    SetColour(v, flat ? provoking.colour : p->colour);
+    SetShape(v, 0, 0, 0, 0);
+    batch_.push_back(v);
+  }
+}
+
+void ImmediateMode::EmitQuad(const DrawVertex corners[4]) {
+  const auto first = static_cast<std::uint32_t>(batch_.size());
+  batch_indices_.insert(batch_indices_.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+  batch_.insert(batch_.end(), corners, corners + 4);
+}
+
+void ImmediateMode::EmitPoint(const PendingVertex& p) {
+  const int* viewport = attributes_.draw.viewport;
+  if (viewport[2] <= 0 || viewport[3] <= 0 || OutsideClipVolume(p.clip)) return;
+  const Vec4 centre = ToWindow(p.clip);
+  DrawVertex corners[4];
+  if (attributes_.point_smooth) {
+    const float radius = attributes_.point_size / 2;
+    const float reach = radius;
+    const float offsets[4][2] = {{-reach, -reach}, {-reach, reach}, {reach, reach}, {reach, -reach}};
+    for (int i = 0; i < 4; ++i) {
+      const Vec4 at = FromWindow(centre.x + offsets[i][0], centre.y + offsets[i][1], centre.z);
+      corners[i].x = at.x, corners[i].y = at.y, corners[i].z = at.z, corners[i].w = at.w;
+      SetShape(corners[i], offsets[i][0], offsets[i][1], 0, -radius);
+    }
+  } else {
+    const PixelSquare square = SquarePoint(centre.x, centre.y, attributes_.point_size);
+    const float xs[4] = {square.left, square.left, square.right, square.right};
+    const float ys[4] = {square.bottom, square.top, square.top, square.bottom};
+    for (int i = 0; i < 4; ++i) {
+      const Vec4 at = FromWindow(xs[i], ys[i], centre.z);
+      corners[i].x = at.x, corners[i].y = at.y, corners[i].z = at.z, corners[i].w = at.w;
+      SetShape(corners[i], 0, 0, 0, 0);
+    }
+  }
+  for (DrawVertex& corner : corners) SetColour(corner, p.colour);
+  EmitQuad(corners);
+}
+
+void ImmediateMode::EmitLine(const PendingVertex& first, const PendingVertex& second) {
+  const int* viewport = attributes_.draw.viewport;
+  if (viewport[2] <= 0 || viewport[3] <= 0) return;
+
+  // Clip against the near (z >= -w) and far (z <= w) planes; the viewport clips the rest.
+  float t_start = 0.0f, t_end = 1.0f;
+  const float near_a = first.clip.z + first.clip.w, near_b = second.clip.z + second.clip.w;
+  const float far_a = first.clip.w - first.clip.z, far_b = second.clip.w - second.clip.z;
+  for (auto [a, b] : {std::pair{near_a, near_b}, std::pair{far_a, far_b}}) {
+    if (a < 0.0f && b < 0.0f) return;
+    if (a < 0.0f) t_start = std::max(t_start, a / (a - b));
+    if (b < 0.0f) t_end = std::min(t_end, a / (a - b));
+  }
+  if (t_start > t_end) return;
+
+  const bool flat = attributes_.shade_model == GL_FLAT;
+  auto colour_at = [&](float t, std::uint8_t out[4]) {
+    for (int i = 0; i < 4; ++i) {
+      if (flat) {
+        out[i] = second.colour[i];
+      } else {
+        const float value = first.colour[i] + (second.colour[i] - first.colour[i]) * t;
+        out[i] = static_cast<std::uint8_t>(std::lround(value));
+      }
+    }
+  };
+  std::uint8_t start_colour[4], end_colour[4];
+  colour_at(t_start, start_colour);
+  colour_at(t_end, end_colour);
+  const Vec4 start = ToWindow(Lerp(first.clip, second.clip, t_start));
+  const Vec4 end = ToWindow(Lerp(first.clip, second.clip, t_end));
+  if (!(start.w > 0.0f) || !(end.w > 0.0f)) return;
+
+  DrawVertex corners[4];
+  auto place = [&](int i, float x, float y, const Vec4& end_point, const std::uint8_t* colour) {
+    const Vec4 at = FromWindow(x, y, end_point.z);
+    corners[i].x = at.x, corners[i].y = at.y, corners[i].z = at.z, corners[i].w = at.w;
+    SetColour(corners[i], colour);
+  };
+
+  const float dx = end.x - start.x, dy = end.y - start.y;
+  const float length = std::sqrt(dx * dx + dy * dy);
+  if (attributes_.line_smooth) {
+    if (length == 0.0f) return;
+    const float half_width = std::max(attributes_.line_width, 1.0f) / 2;
+    const float ux = dx / length, uy = dy / length;  // along
+    const float nx = -uy, ny = ux;                   // across
+    const float across = half_width + kLineFade;
+    const float beyond = kLineFade;
+    const float sides[4] = {-across, across, across, -across};
+    const bool at_end[4] = {false, false, true, true};
+    for (int i = 0; i < 4; ++i) {
+      const Vec4& base = at_end[i] ? end : start;
+      const float along = at_end[i] ? beyond : -beyond;
+      place(i, base.x + ux * along + nx * sides[i], base.y + uy * along + ny * sides[i], base,
+            at_end[i] ? end_colour : start_colour);
+      const float from_start = at_end[i] ? length + beyond : -beyond;
+      SetShape(corners[i], sides[i], from_start, length - from_start, half_width);
+    }
+  } else {
+    const float width = std::max(1.0f, std::floor(attributes_.line_width + 0.5f));
+    WindowPoint quad[4];
+    WideLineCorners({start.x, start.y}, {end.x, end.y}, width, quad);
+    for (int i = 0; i < 4; ++i) {
+      const bool at_end = i >= 2;
+      place(i, quad[i].x, quad[i].y, at_end ? end : start, at_end ? end_colour : start_colour);
+      SetShape(corners[i], 0, 0, 0, 0);
+    }
+  }
+  EmitQuad(corners);
+}
+
+void ImmediateMode::RasterPos(float x, float y, float z, float w) {
+  const Vec4 clip = (projection_.back() * modelview_.back()) * Vec4{x, y, z, w};
+  attributes_.raster_valid = !OutsideClipVolume(clip);
+  if (attributes_.raster_valid) attributes_.raster_window = ToWindow(clip);
+}
+
+void ImmediateMode::DrawPixels(int width, int height, GLenum format, GLenum type, const void* pixels) {
+  if (format != GL_RGBA || type != GL_UNSIGNED_BYTE) {
+    return ReportError("glDrawPixels: only GL_RGBA and GL_UNSIGNED_BYTE are supported");
+  }
+  if (!attributes_.raster_valid || width <= 0 || height <= 0) return;
+  Flush();
+  const Vec4& at = attributes_.raster_window;
+  backend_.DrawImage(attributes_.draw, static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y)),
+                     at.z, width, height, static_cast<const std::uint8_t*>(pixels));
+  ++draws_;
+}
+
+void ImmediateMode::ReadPixels(int x, int y, int width, int height, GLenum format, GLenum type, void* pixels) {
+  if (format != GL_RGBA || type != GL_UNSIGNED_BYTE) {
+    return ReportError("glReadPixels: only GL_RGBA and GL_UNSIGNED_BYTE are supported");
+  }
+  if (width <= 0 || height <= 0) return;
+  Flush();
+  backend_.ReadImage(x, y, width, height, static_cast<std::uint8_t*>(pixels));
+}
+
+void ImmediateMode::PushAttrib(GLbitfield mask) {
+  if (attribute_stack_.size() >= 16) return ReportError("glPushAttrib: stack overflow");
+  attribute_stack_.push_back({mask, attributes_});
+}
+
+void ImmediateMode::PopAttrib() {
+  if (attribute_stack_.empty()) return ReportError("glPopAttrib: stack underflow");
+  const SavedAttributes saved = attribute_stack_.back();
+  attribute_stack_.pop_back();
+  const Attributes& old = saved.attributes;
+  Attributes& now = attributes_;
+  const GLbitfield mask = saved.mask;
+  if (mask & GL_CURRENT_BIT) {
+    std::copy(std::begin(old.colour), std::end(old.colour), std::begin(now.colour));
+    now.raster_window = old.raster_window;
+    now.raster_valid = old.raster_valid;
+  }
+  if (mask & (GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT)) {
+    now.draw.blend = old.draw.blend;
+    now.draw.alpha_test = old.draw.alpha_test;
+  }
+  if (mask & (GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT)) now.draw.depth_test = old.draw.depth_test;
+  if (mask & (GL_ENABLE_BIT | GL_POINT_BIT)) now.point_smooth = old.point_smooth;
+  if (mask & (GL_ENABLE_BIT | GL_LINE_BIT)) now.line_smooth = old.line_smooth;
+  if (mask & GL_TRANSFORM_BIT) now.matrix_mode = old.matrix_mode;
+  if (mask & GL_COLOR_BUFFER_BIT) {
+    now.draw.blend_source = old.draw.blend_source;
+    now.draw.blend_destination = old.draw.blend_destination;
+    now.draw.alpha_function = old.draw.alpha_function;
+    now.draw.alpha_reference = old.draw.alpha_reference;
+    std::copy(std::begin(old.clear_colour), std::end(old.clear_colour), std::begin(now.clear_colour));
+  }
+  if (mask & GL_DEPTH_BUFFER_BIT) {
+    now.draw.depth_function = old.draw.depth_function;
+    now.clear_depth = old.clear_depth;
+  }
+  if (mask & GL_POINT_BIT) now.point_size = old.point_size;
+  if (mask & GL_LINE_BIT) now.line_width = old.line_width;
+  if (mask & GL_VIEWPORT_BIT) std::copy(std::begin(old.draw.viewport), std::end(old.draw.viewport), now.draw.viewport);
+  if (mask & GL_LIGHTING_BIT) now.shade_model = old.shade_model;
+}
+
+bool ImmediateMode::GetIntegers(GLenum name, GLint* values) const {
+  switch (name) {
+    case GL_VIEWPORT: std::copy(std::begin(attributes_.draw.viewport), std::end(attributes_.draw.viewport), values); return true;
+    case GL_MATRIX_MODE: values[0] = static_cast<GLint>(attributes_.matrix_mode); return true;
+    case GL_SHADE_MODEL: values[0] = static_cast<GLint>(attributes_.shade_model); return true;
+    case GL_DEPTH_FUNC: values[0] = static_cast<GLint>(attributes_.draw.depth_function); return true;
+    case GL_BLEND_SRC: values[0] = static_cast<GLint>(attributes_.draw.blend_source); return true;
+    case GL_BLEND_DST: values[0] = static_cast<GLint>(attributes_.draw.blend_destination); return true;
+    case GL_MODELVIEW_STACK_DEPTH: values[0] = static_cast<GLint>(modelview_.size()); return true;
+    case GL_PROJECTION_STACK_DEPTH: values[0] = static_cast<GLint>(projection_.size()); return true;
+    default:
+      ReportError("glGetIntegerv: query " + std::to_string(name) + " is not supported");
+      return false;
+  }
+}
+
+void ImmediateMode::Flush() {
+  if (batch_.empty()) return;
+  backend_.DrawTriangles(batch_state_, batch_, batch_indices_);
+  ++draws_;
+  batch_.clear();
+  batch_indices_.clear();
+}
+
+int ImmediateMode::TakeDrawCount() {
+  const int draws = draws_;
+  draws_ = 0;
+  return draws;
+}
+
+}  // namespace web

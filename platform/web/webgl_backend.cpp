@@ -1,0 +1,253 @@
+#include "webgl_backend.h"
+
+#include <webgl/webgl1.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+
+namespace web {
+
+namespace {
+
+enum Attribute : GLuint { kPosition = 0, kColour = 1, kShape = 2 };
+
+const char* const kShapeVertexShader = R"(
+attribute vec4 a_position;
+attribute vec4 a_colour;
+attribute vec4 a_shape;
+varying vec4 v_colour;
+varying vec4 v_shape;
+void main() {
+  gl_Position = a_position;
+  v_colour = a_colour;
+  v_shape = a_shape;
+}
+)";
+
+// The coverage here is CoverageOf in immediate_mode.cpp, which the native tests check; the
+// alpha test compares as GL does, after the coverage has lowered the alpha.
+const char* const kShapeFragmentShader = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+varying vec4 v_colour;
+varying vec4 v_shape;
+uniform int u_alpha_function;  // GL's alpha function less GL_NEVER
+uniform float u_alpha_reference;
+const float kLineFade = 0.5;
+void main() {
+  float coverage = 1.0;
+  if (v_shape.w > 0.0) {
+    float across = clamp(v_shape.w + kLineFade - abs(v_shape.x), 0.0, 1.0);
+    coverage = across * clamp(v_shape.y + kLineFade, 0.0, 1.0) * clamp(v_shape.z + kLineFade, 0.0, 1.0);
+  } else if (v_shape.w < 0.0) {
+    coverage = clamp(-v_shape.w - length(v_shape.xy), 0.0, 1.0);
+  }
+  if (coverage <= 0.0) discard;
+  float alpha = v_colour.a * coverage;
+  float reference = u_alpha_reference;
+  if (u_alpha_function == 0) discard;
+  if (u_alpha_function == 1 && !(alpha < reference)) discard;
+  if (u_alpha_function == 2 && !(alpha == reference)) discard;
+  if (u_alpha_function == 3 && !(alpha <= reference)) discard;
+  if (u_alpha_function == 4 && !(alpha > reference)) discard;
+  if (u_alpha_function == 5 && !(alpha != reference)) discard;
+  if (u_alpha_function == 6 && !(alpha >= reference)) discard;
+  gl_FragColor = vec4(v_colour.rgb, alpha);
+}
+)";
+
+const char* const kImageVertexShader = R"(
+attribute vec4 a_position;
+attribute vec4 a_colour;
+varying vec2 v_texture;
+void main() {
+  gl_Position = a_position;
+  v_texture = a_colour.xy;
+}
+)";
+
+const char* const kImageFragmentShader = R"(
+precision mediump float;
+varying vec2 v_texture;
+uniform sampler2D u_image;
+void main() { gl_FragColor = texture2D(u_image, v_texture); }
+)";
+
+GLuint Compile(GLenum type, const char* source, std::string& error) {
+  const GLuint shader = emscripten_glCreateShader(type);
+  emscripten_glShaderSource(shader, 1, &source, nullptr);
+  emscripten_glCompileShader(shader);
+  GLint ok = 0;
+  emscripten_glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    emscripten_glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    error = std::string("WebGL cannot compile a shader: ") + log;
+  }
+  return shader;
+}
+
+GLuint Link(const char* vertex_source, const char* fragment_source, std::string& error) {
+  const GLuint program = emscripten_glCreateProgram();
+  emscripten_glAttachShader(program, Compile(GL_VERTEX_SHADER, vertex_source, error));
+  emscripten_glAttachShader(program, Compile(GL_FRAGMENT_SHADER, fragment_source, error));
+  emscripten_glBindAttribLocation(program, kPosition, "a_position");
+  emscripten_glBindAttribLocation(program, kColour, "a_colour");
+  emscripten_glBindAttribLocation(program, kShape, "a_shape");
+  emscripten_glLinkProgram(program);
+  GLint ok = 0;
+  emscripten_glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok && error.empty()) {
+    char log[1024] = {};
+    emscripten_glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    error = std::string("WebGL cannot link a shader program: ") + log;
+  }
+  return program;
+}
+
+void SetEnabled(GLenum capability, bool on) {
+  if (on) {
+    emscripten_glEnable(capability);
+  } else {
+    emscripten_glDisable(capability);
+  }
+}
+
+}  // namespace
+
+std::string WebGlBackend::Start(bool indices_32_bit) {
+  indices_32_bit_ = indices_32_bit;
+  std::string error;
+  shape_program_ = Link(kShapeVertexShader, kShapeFragmentShader, error);
+  image_program_ = Link(kImageVertexShader, kImageFragmentShader, error);
+  if (!error.empty()) return error;
+  alpha_function_location_ = emscripten_glGetUniformLocation(shape_program_, "u_alpha_function");
+  alpha_reference_location_ = emscripten_glGetUniformLocation(shape_program_, "u_alpha_reference");
+  emscripten_glGenBuffers(1, &vertex_buffer_);
+  emscripten_glGenBuffers(1, &index_buffer_);
+  emscripten_glGenBuffers(1, &image_buffer_);
+  emscripten_glGenTextures(1, &image_texture_);
+  emscripten_glBindTexture(GL_TEXTURE_2D, image_texture_);
+  emscripten_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  emscripten_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  emscripten_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  emscripten_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  emscripten_glUseProgram(image_program_);
+  emscripten_glUniform1i(emscripten_glGetUniformLocation(image_program_, "u_image"), 0);
+  emscripten_glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  emscripten_glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  started_ = true;
+  return {};
+}
+
+void WebGlBackend::Apply(const DrawState& state, bool for_image) {
+  const unsigned program = for_image ? image_program_ : shape_program_;
+  if (program != current_program_) {
+    emscripten_glUseProgram(program);
+    current_program_ = program;
+  }
+  const DrawState& old = applied_;
+  const bool all = !applied_valid_;
+  if (all || state.blend != old.blend) SetEnabled(GL_BLEND, state.blend);
+  if (all || state.blend_source != old.blend_source || state.blend_destination != old.blend_destination) {
+    emscripten_glBlendFunc(state.blend_source, state.blend_destination);
+  }
+  if (all || state.depth_test != old.depth_test) SetEnabled(GL_DEPTH_TEST, state.depth_test);
+  if (all || state.depth_function != old.depth_function) emscripten_glDepthFunc(state.depth_function);
+  if (all || !std::equal(std::begin(state.viewport), std::end(state.viewport), std::begin(old.viewport))) {
+    emscripten_glViewport(state.viewport[0], state.viewport[1], state.viewport[2], state.viewport[3]);
+  }
+  applied_ = state;
+  applied_valid_ = true;
+
+  // The alpha test lives in the shape program's uniforms.
+  if (for_image) return;
+  const GLenum function = state.alpha_test ? state.alpha_function : GL_ALWAYS;
+  if (!alpha_applied_ || function != applied_alpha_function_) {
+    emscripten_glUniform1i(alpha_function_location_, static_cast<GLint>(function - GL_NEVER));
+  }
+  if (!alpha_applied_ || state.alpha_reference != applied_alpha_reference_) {
+    emscripten_glUniform1f(alpha_reference_location_, state.alpha_reference);
+  }
+  applied_alpha_function_ = function;
+  applied_alpha_reference_ = state.alpha_reference;
+  alpha_applied_ = true;
+}
+
+void WebGlBackend::DrawTriangles(const DrawState& state, const std::vector<DrawVertex>& vertices,
+                                 const std::vector<std::uint32_t>& indices) {
+  if (!started_ || indices.empty()) return;
+  Apply(state, false);
+  const std::vector<DrawVertex>* corners = &vertices;
+  if (!indices_32_bit_) {
+    unindexed_.clear();
+    for (std::uint32_t index : indices) unindexed_.push_back(vertices[index]);
+    corners = &unindexed_;
+  }
+  emscripten_glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
+  emscripten_glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners->size() * sizeof(DrawVertex)),
+                          corners->data(), GL_STREAM_DRAW);
+  constexpr GLsizei stride = sizeof(DrawVertex);
+  emscripten_glEnableVertexAttribArray(kPosition);
+  emscripten_glEnableVertexAttribArray(kColour);
+  emscripten_glEnableVertexAttribArray(kShape);
+  emscripten_glVertexAttribPointer(kPosition, 4, GL_FLOAT, GL_FALSE, stride,
+                                   reinterpret_cast<const void*>(offsetof(DrawVertex, x)));
+  emscripten_glVertexAttribPointer(kColour, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                                   reinterpret_cast<const void*>(offsetof(DrawVertex, r)));
+  emscripten_glVertexAttribPointer(kShape, 4, GL_FLOAT, GL_FALSE, stride,
+                                   reinterpret_cast<const void*>(offsetof(DrawVertex, shape)));
+  if (!indices_32_bit_) {
+    emscripten_glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(corners->size()));
+    return;
+  }
+  emscripten_glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer_);
+  emscripten_glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                          indices.data(), GL_STREAM_DRAW);
+  emscripten_glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
+}
+
+void WebGlBackend::Clear(GLbitfield mask, const float colour[4], float depth) {
+  if (!started_) return;
+  emscripten_glClearColor(colour[0], colour[1], colour[2], colour[3]);
+  emscripten_glClearDepthf(depth);
+  emscripten_glClear(mask & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT));
+}
+
+void WebGlBackend::DrawImage(const DrawState& state, int x, int y, float z, int width, int height,
+                             const std::uint8_t* rgba) {
+  if (!started_ || state.viewport[2] <= 0 || state.viewport[3] <= 0) return;
+  Apply(state, true);
+  emscripten_glActiveTexture(GL_TEXTURE0);
+  emscripten_glBindTexture(GL_TEXTURE_2D, image_texture_);
+  emscripten_glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+
+  // The image's pixels land exactly on the window's: its edges lie on pixel boundaries.
+  auto ndc_x = [&](int window_x) { return float(window_x - state.viewport[0]) * 2.0f / state.viewport[2] - 1.0f; };
+  auto ndc_y = [&](int window_y) { return float(window_y - state.viewport[1]) * 2.0f / state.viewport[3] - 1.0f; };
+  const float left = ndc_x(x), right = ndc_x(x + width), bottom = ndc_y(y), top = ndc_y(y + height);
+  const float quad[6][8] = {
+      {left, bottom, z, 1, 0, 0, 0, 0}, {right, bottom, z, 1, 1, 0, 0, 0}, {right, top, z, 1, 1, 1, 0, 0},
+      {left, bottom, z, 1, 0, 0, 0, 0}, {right, top, z, 1, 1, 1, 0, 0},    {left, top, z, 1, 0, 1, 0, 0}};
+  emscripten_glBindBuffer(GL_ARRAY_BUFFER, image_buffer_);
+  emscripten_glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+  constexpr GLsizei stride = sizeof quad[0];
+  emscripten_glEnableVertexAttribArray(kPosition);
+  emscripten_glEnableVertexAttribArray(kColour);
+  emscripten_glDisableVertexAttribArray(kShape);
+  emscripten_glVertexAttribPointer(kPosition, 4, GL_FLOAT, GL_FALSE, stride, nullptr);
+  emscripten_glVertexAttribPointer(kColour, 4, GL_FLOAT, GL_FALSE, stride,
+                                   reinterpret_cast<const void*>(4 * sizeof(float)));
+  emscripten_glDrawArrays(GL_TRIANGLES, 0, 6);
+}
+
+void WebGlBackend::ReadImage(int x, int y, int width, int height, std::uint8_t* rgba) {
+  if (!started_) return;
+  emscripten_glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+
+}  // namespace web

@@ -1,0 +1,205 @@
+// The Debian package as a user gets it: built by cpack from this build into a temporary folder,
+// its contents listed with dpkg-deb and unpacked into a throw-away root.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "built_programs.h"
+#include "saver_name.h"
+#include "shell/effect_shell.h"
+#include "startup_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string output;  // stdout and stderr together
+};
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+Result Shell(const std::string& command) {
+  Result result;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return result;
+  char buffer[4096];
+  std::size_t count;
+  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, count);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> BuiltPrograms() { return {std::begin(kBuiltPrograms), std::end(kBuiltPrograms)}; }
+
+// One entry of `dpkg-deb -c`: mode, owner and path.
+struct Entry {
+  std::string mode, owner;
+};
+
+class DebianPackage : public testing::Test {
+ protected:
+  static inline fs::path folder, package, root;
+  static inline std::string cpack_output;
+
+  // One package for every test: cpack runs once.
+  static void SetUpTestSuite() {
+    char folder_template[] = "/tmp/effets-package-XXXXXX";
+    folder = mkdtemp(folder_template);
+    const Result cpack = Shell(Quoted(EFFETS_CPACK) + " -G DEB -B " + Quoted(folder) + " --config " +
+                             Quoted(std::string(EFFETS_BUILD_DIR) + "/CPackConfig.cmake"));
+    cpack_output = cpack.output;
+    for (const auto& file : fs::directory_iterator(folder)) {
+      if (file.path().extension() == ".deb") package = file.path();
+    }
+    root = folder / "root";
+    if (!package.empty()) Shell("dpkg-deb -x " + Quoted(package) + " " + Quoted(root));
+  }
+
+  static void TearDownTestSuite() { fs::remove_all(folder); }
+
+  void SetUp() override { ASSERT_FALSE(package.empty()) << "cpack made no package:\n" << cpack_output; }
+
+  static std::string Field(const std::string& name) {
+    Result field = Shell("dpkg-deb -f " + Quoted(package) + " " + name);
+    while (!field.output.empty() && field.output.back() == '\n') field.output.pop_back();
+    return field.output;
+  }
+
+  static std::map<std::string, Entry> Contents() {
+    std::map<std::string, Entry> contents;
+    std::istringstream listing(Shell("dpkg-deb -c " + Quoted(package)).output);
+    std::string mode, owner, size, date, time, path;
+    while (listing >> mode >> owner >> size >> date >> time >> path) {
+      contents[path] = {mode, owner};
+      std::string rest;
+      std::getline(listing, rest);  // a link's target
+    }
+    return contents;
+  }
+};
+
+TEST_F(DebianPackage, ControlNamesTheCollectionItsVersionAndWhatItNeeds) {
+  EXPECT_EQ(Field("Package"), "effets");
+  EXPECT_EQ(Field("Version"), EFFETS_VERSION);  // project(VERSION) in CMakeLists.txt
+  std::string architecture = Shell("dpkg --print-architecture").output;
+  architecture.erase(architecture.find_last_not_of('\n') + 1);
+  EXPECT_EQ(Field("Architecture"), architecture);
+  EXPECT_EQ(Field("Section"), "x11");
+  const std::string maintainer = Field("Maintainer");
+  EXPECT_NE(maintainer.find('<'), std::string::npos) << maintainer;
+  EXPECT_EQ(maintainer.back(), '>') << maintainer;
+  const std::string description = Field("Description");
+  EXPECT_EQ(description.rfind("small real-time OpenGL visual effects and screensavers\n", 0), 0u) << description;
+
+  // What the programs link, as dpkg-shlibdeps names the packages: freeglut's library (libglut
+  // since freeglut 3, freeglut3 before), GL (through the vendor-neutral libOpenGL and libGLX,
+  // which lead to Mesa, or the one libGL), GLU, Xlib for the savers, C and C++.
+  const std::string depends = Field("Depends");
+  const auto names = [&](const char* package) { return depends.find(package) != std::string::npos; };
+  EXPECT_TRUE(names("libglut") || names("freeglut3")) << depends;
+  EXPECT_TRUE((names("libopengl0") && names("libglx0")) || names("libgl1")) << depends;
+  for (const char* library : {"libglu1-mesa", "libx11-6", "libc6", "libstdc++6"}) {
+    EXPECT_NE(depends.find(library), std::string::npos) << library << " missing from: " << depends;
+  }
+}
+
+TEST_F(DebianPackage, HoldsEveryProgramSaverManualPageDescriptionAndTheDocumentation) {
+  const std::map<std::string, Entry> contents = Contents();
+  const auto expect = [&](const std::string& path, const std::string& mode) {
+    const auto entry = contents.find(path);
+    if (entry == contents.end()) {
+      ADD_FAILURE() << path << " is not in the package";
+      return;
+    }
+    EXPECT_EQ(entry->second.mode, mode) << path;
+    EXPECT_EQ(entry->second.owner, "root/root") << path;
+  };
+  const std::string program_mode = "-rwxr-xr-x", file_mode = "-rw-r--r--";
+  for (const std::string& program : BuiltPrograms()) {
+    const std::string saver = SaverName(program);
+    expect("./usr/bin/" + program, program_mode);
+    expect("./usr/libexec/xscreensaver/" + saver, program_mode);
+    expect("./usr/share/xscreensaver/config/" + saver + ".xml", file_mode);
+    expect("./usr/share/man/man6/" + program + ".6.gz", file_mode);
+    expect("./usr/share/doc/effets/docs/gallery/" + program + ".png", file_mode);
+  }
+  for (const char* document : {"README.md", "copyright", "changelog.gz"}) {
+    expect(std::string("./usr/share/doc/effets/") + document, file_mode);
+  }
+
+  // Only the programs are on the PATH, and nothing lies outside /usr.
+  int on_path = 0;
+  for (const auto& [path, entry] : contents) {
+    EXPECT_TRUE(path == "./" || path.rfind("./usr/", 0) == 0) << path;
+    if (path.rfind("./usr/bin/", 0) == 0 && entry.mode[0] == '-') ++on_path;
+    if (entry.mode[0] == 'd') {
+      EXPECT_EQ(entry.mode, "drwxr-xr-x") << path;
+    }
+  }
+  EXPECT_EQ(on_path, static_cast<int>(BuiltPrograms().size()));
+}
+
+TEST_F(DebianPackage, UnpackedEveryProgramAndSaverIsInPlaceAndStarts) {
+  for (const std::string& program : BuiltPrograms()) {
+    const std::string saver = SaverName(program);
+    for (const fs::path& path : {root / "usr/bin" / program, root / "usr/libexec/xscreensaver" / saver}) {
+      struct stat status {};
+      ASSERT_EQ(stat(path.c_str(), &status), 0) << path << " missing";
+      EXPECT_TRUE(S_ISREG(status.st_mode) && (status.st_mode & S_IXOTH)) << path << " is not an executable file";
+    }
+    // Stripped and unpacked, a saver still loads its libraries and reads its options: it
+    // stops at a bad one before it looks for a display.
+    const Result bad_option = Shell("env -u DISPLAY " + Quoted(root / "usr/libexec/xscreensaver" / saver) + " -no-such-option");
+    EXPECT_EQ(bad_option.status, 2) << saver;
+    EXPECT_EQ(bad_option.output, saver + ": unknown option '-no-such-option'\n");
+  }
+}
+
+TEST_F(DebianPackage, EachSaverIsDescribedForXscreensaverFromTheTableOfPrograms) {
+  for (const std::string& program : BuiltPrograms()) {
+    const std::string saver = SaverName(program);
+    const std::string description = ReadFile(root / "usr/share/xscreensaver/config" / (saver + ".xml"));
+    std::string summary = ShellSettingsFor(program.c_str()).summary;
+    summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
+    EXPECT_NE(description.find("<screensaver name=\"" + saver + "\" _label=\"" + ExpectedRowFor(program).title + "\""),
+              std::string::npos)
+        << description;
+    EXPECT_NE(description.find("<command arg=\"--root\"/>"), std::string::npos) << description;
+    EXPECT_NE(description.find("\n" + summary + ".\n"), std::string::npos) << description;
+    EXPECT_NE(description.find("the program " + program), std::string::npos) << description;
+
+    const Result page = Shell("gzip -dc " + Quoted(root / "usr/share/man/man6" / (program + ".6.gz")));
+    EXPECT_EQ(page.status, 0) << program;
+    std::string heading = program;
+    std::transform(heading.begin(), heading.end(), heading.begin(), [](unsigned char c) { return std::toupper(c); });
+    EXPECT_EQ(page.output.rfind(".TH " + heading + " 6 ", 0), 0u) << page.output.substr(0, 80);
+  }
+}
+
+}  // namespace

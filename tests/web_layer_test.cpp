@@ -1,0 +1,568 @@
+// The browser platform's own GL layer, without a browser: the matrices GL and GLU build, how
+// points and lines become quads, the colours each corner gets, which consecutive primitives share
+// a draw, the state glPushAttrib keeps, and the page's clock. Expected values are worked out from
+// the GL 1.1 and GLU formulas.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "frame_clock.h"
+#include "immediate_mode.h"
+#include "matrix.h"
+
+namespace {
+
+using web::DrawState;
+using web::DrawVertex;
+using web::ImmediateMode;
+using web::Matrix4;
+using web::Vec4;
+
+// Records what the layer asks of WebGL.
+class RecordingBackend : public web::Backend {
+ public:
+  struct Draw {
+    DrawState state;
+    std::vector<DrawVertex> vertices;
+  };
+  struct Image {
+    int x, y, width, height;
+  };
+  // Each triangle's corners in turn, as WebGL reads them through the indices.
+  void DrawTriangles(const DrawState& state, const std::vector<DrawVertex>& vertices,
+                     const std::vector<std::uint32_t>& indices) override {
+    EXPECT_EQ(indices.size() % 3, 0u);
+    std::vector<DrawVertex> corners;
+    for (std::uint32_t index : indices) corners.push_back(vertices.at(index));
+    draws.push_back({state, corners});
+    events.push_back("draw");
+  }
+  void Clear(GLbitfield, const float*, float) override { events.push_back("clear"); }
+  void DrawImage(const DrawState&, int x, int y, float, int width, int height, const std::uint8_t*) override {
+    images.push_back({x, y, width, height});
+    events.push_back("image");
+  }
+  void ReadImage(int, int, int, int, std::uint8_t*) override { events.push_back("read"); }
+
+  std::vector<Draw> draws;
+  std::vector<Image> images;
+  std::vector<std::string> events;
+};
+
+// A layer over a recording back end, with a 100 x 100 viewport and identity matrices, so that
+// object x maps to window (x + 1) * 50.
+class Layer : public ::testing::Test {
+ protected:
+  Layer() : gl(backend, [this](const std::string& message) { errors.push_back(message); }) {
+    gl.Viewport(0, 0, 100, 100);
+  }
+  void OnePoint() {
+    gl.Begin(GL_POINTS);
+    gl.Vertex(0, 0, 0);
+    gl.End();
+  }
+  static float WindowX(const DrawVertex& v) { return (v.x / v.w + 1.0f) * 50.0f; }
+  static float WindowY(const DrawVertex& v) { return (v.y / v.w + 1.0f) * 50.0f; }
+  static float Ndc(float window) { return window / 50.0f - 1.0f; }
+  std::vector<DrawVertex> AllVertices() {
+    gl.Flush();
+    std::vector<DrawVertex> all;
+    for (const auto& draw : backend.draws) all.insert(all.end(), draw.vertices.begin(), draw.vertices.end());
+    return all;
+  }
+
+  RecordingBackend backend;
+  std::vector<std::string> errors;
+  ImmediateMode gl;
+};
+
+void ExpectMatrixNear(const Matrix4& actual, const std::array<double, 16>& expected, double tolerance) {
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(actual.m[i], expected[i], tolerance) << "element " << i;
+}
+
+// --- Matrices -----------------------------------------------------------------------------
+
+TEST(WebMatrix, RotationAboutOneAxisIsExactAndFollowsTheRightHandRule) {
+  // 90 degrees about +z takes x to y; about -z, x to -y; about +x, y to z; about +y, z to x.
+  const float c = static_cast<float>(std::cos(M_PI / 2));
+  const Vec4 x_about_z = web::Rotation(90, 0, 0, 1) * Vec4{1, 0, 0, 1};
+  EXPECT_EQ(x_about_z.x, c);
+  EXPECT_EQ(x_about_z.y, 1.0f);
+  EXPECT_EQ(x_about_z.z, 0.0f);
+  EXPECT_EQ((web::Rotation(90, 0, 0, -2) * Vec4{1, 0, 0, 1}).y, -1.0f);
+  EXPECT_EQ((web::Rotation(90, 3, 0, 0) * Vec4{0, 1, 0, 1}).z, 1.0f);
+  EXPECT_EQ((web::Rotation(90, 0, 1, 0) * Vec4{0, 0, 1, 1}).x, 1.0f);
+  // The untouched axis keeps exactly 1 on the diagonal.
+  EXPECT_EQ(web::Rotation(33, 0, 0, 1).at(2, 2), 1.0f);
+}
+
+TEST(WebMatrix, RotationAboutTheDiagonalPermutesTheAxes) {
+  // 120 degrees about (1, 1, 1) takes x to y, y to z and z to x.
+  const Matrix4 r = web::Rotation(120, 1, 1, 1);
+  const Vec4 x = r * Vec4{1, 0, 0, 1}, y = r * Vec4{0, 1, 0, 1}, z = r * Vec4{0, 0, 1, 1};
+  EXPECT_NEAR(x.x, 0, 1e-6); EXPECT_NEAR(x.y, 1, 1e-6); EXPECT_NEAR(x.z, 0, 1e-6);
+  EXPECT_NEAR(y.x, 0, 1e-6); EXPECT_NEAR(y.y, 0, 1e-6); EXPECT_NEAR(y.z, 1, 1e-6);
+  EXPECT_NEAR(z.x, 1, 1e-6); EXPECT_NEAR(z.y, 0, 1e-6); EXPECT_NEAR(z.z, 0, 1e-6);
+}
+
+TEST(WebMatrix, PerspectiveIsGluPerspective) {
+  // fovy 90: cot 45 = 1; aspect 2; near 1, far 100.
+  ExpectMatrixNear(web::Perspective(90, 2, 1, 100).matrix,
+                   {0.5, 0, 0, 0, 0, 1, 0, 0, 0, 0, -101.0 / 99, -1, 0, 0, -200.0 / 99, 0}, 1e-6);
+  // fovy 45: cot 22.5 = 1 + sqrt 2.
+  const Matrix4 narrow = web::Perspective(45, 1, 0.01, 100).matrix;
+  EXPECT_FLOAT_EQ(narrow.at(1, 1), static_cast<float>(1 + std::sqrt(2.0)));
+  EXPECT_FLOAT_EQ(narrow.at(2, 3), static_cast<float>(-2 * 0.01 * 100 / 99.99));
+  // GLU multiplies by nothing when the matrix would be singular.
+  EXPECT_FALSE(web::Perspective(90, 0, 1, 100).valid);
+  EXPECT_FALSE(web::Perspective(90, 1, 5, 5).valid);
+  EXPECT_FALSE(web::Perspective(0, 1, 1, 100).valid);
+}
+
+TEST(WebMatrix, LookAtAlongMinusZIsATranslation) {
+  ExpectMatrixNear(web::LookAt(0, 0, 8, 0, 0, 0, 0, 1, 0), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -8, 1},
+                   0);
+}
+
+TEST(WebMatrix, LookAtPutsTheEyeAtTheOriginAndTheCentreStraightAhead) {
+  struct Case {
+    double eye[3], center[3], up[3];
+  };
+  const Case cases[] = {{{0.3, 0.3, 8}, {0, 0, 0}, {0, 1, 0}},
+                        {{5, -2, 1}, {1, 1, 1}, {0, 0, 1}},
+                        {{-4, 6, -3}, {0.5, 0, 2}, {0, 1, 0}}};
+  for (const Case& c : cases) {
+    const Matrix4 m = web::LookAt(c.eye[0], c.eye[1], c.eye[2], c.center[0], c.center[1], c.center[2], c.up[0],
+                                  c.up[1], c.up[2]);
+    const float distance = std::hypot(c.center[0] - c.eye[0], c.center[1] - c.eye[1], c.center[2] - c.eye[2]);
+    const Vec4 eye = m * Vec4{float(c.eye[0]), float(c.eye[1]), float(c.eye[2]), 1};
+    const Vec4 center = m * Vec4{float(c.center[0]), float(c.center[1]), float(c.center[2]), 1};
+    const Vec4 up = m * Vec4{float(c.eye[0] + c.up[0]), float(c.eye[1] + c.up[1]), float(c.eye[2] + c.up[2]), 1};
+    EXPECT_NEAR(eye.x, 0, 1e-5); EXPECT_NEAR(eye.y, 0, 1e-5); EXPECT_NEAR(eye.z, 0, 1e-5);
+    EXPECT_NEAR(center.x, 0, 1e-5); EXPECT_NEAR(center.y, 0, 1e-5); EXPECT_NEAR(center.z, -distance, 1e-5);
+    EXPECT_NEAR(up.x, 0, 1e-5);  // up stays in the vertical plane of the view, pointing up
+    EXPECT_GT(up.y, 0);
+    // The rotation is rigid: its rows are unit length and perpendicular.
+    for (int row = 0; row < 3; ++row) {
+      EXPECT_NEAR(std::hypot(m.at(row, 0), m.at(row, 1), m.at(row, 2)), 1, 1e-6);
+      const int next = (row + 1) % 3;
+      EXPECT_NEAR(m.at(row, 0) * m.at(next, 0) + m.at(row, 1) * m.at(next, 1) + m.at(row, 2) * m.at(next, 2), 0,
+                  1e-6);
+    }
+  }
+}
+
+TEST_F(Layer, MatricesMultiplyOnTheRightSoTheLastCallActsFirst) {
+  // Translate by (0.5, 0, 0), then rotate 90 about z: (0.2, 0, 0) -> (0, 0.2, 0) -> (0.5, 0.2, 0).
+  gl.MatrixMode(GL_MODELVIEW);
+  gl.MultMatrix(web::Translation(0.5f, 0, 0));
+  gl.MultMatrix(web::Rotation(90, 0, 0, 1));
+  gl.Begin(GL_TRIANGLES);
+  gl.Vertex(0.2f, 0, 0);
+  gl.Vertex(0, 0, 0);
+  gl.Vertex(0, 0.2f, 0);
+  gl.End();
+  const std::vector<DrawVertex> v = AllVertices();
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_NEAR(v[0].x, 0.5, 1e-6);
+  EXPECT_NEAR(v[0].y, 0.2, 1e-6);
+  EXPECT_NEAR(v[2].x, 0.3, 1e-6);  // (0, 0.2) turns to (-0.2, 0)
+}
+
+TEST_F(Layer, PushAndPopKeepEachStackApart) {
+  gl.MatrixMode(GL_PROJECTION);
+  gl.MultMatrix(web::Scaling(2, 2, 2));
+  gl.MatrixMode(GL_MODELVIEW);
+  gl.PushMatrix();
+  gl.MultMatrix(web::Translation(1, 2, 3));
+  EXPECT_EQ(gl.CurrentMatrix(GL_MODELVIEW).m[12], 1.0f);
+  gl.PopMatrix();
+  EXPECT_EQ(gl.CurrentMatrix(GL_MODELVIEW).m[12], 0.0f);
+  EXPECT_EQ(gl.CurrentMatrix(GL_PROJECTION).m[0], 2.0f);
+  EXPECT_TRUE(errors.empty());
+  gl.PopMatrix();  // the last matrix cannot go
+  EXPECT_EQ(errors.size(), 1u);
+}
+
+// --- Colours -------------------------------------------------------------------------------
+
+TEST_F(Layer, AColourSetOnceAppliesToEveryVertexAfterIt) {
+  // One colour before each quad's four corners, as the growing-squares effects send them.
+  gl.Begin(GL_QUADS);
+  gl.Color(1, 0, 0, 1);
+  for (float x : {0.0f, 0.1f, 0.1f, 0.0f}) gl.Vertex(x, 0, 0);
+  gl.Color(0, 0.5f, 0, 1);
+  for (float x : {0.5f, 0.6f, 0.6f, 0.5f}) gl.Vertex(x, 0, 0);
+  gl.End();
+  const std::vector<DrawVertex> v = AllVertices();
+  ASSERT_EQ(v.size(), 12u);  // two triangles a quad
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(v[i].r, i < 6 ? 255 : 0) << i;
+    EXPECT_EQ(v[i].g, i < 6 ? 0 : 128) << i;
+  }
+}
+
+TEST_F(Layer, ColoursAreClampedLikeGl) {
+  gl.Color(2.0f, -1.0f, 0.5f, 1);
+  OnePoint();
+  const std::vector<DrawVertex> v = AllVertices();
+  ASSERT_EQ(v.size(), 6u);
+  EXPECT_EQ(v[0].r, 255);
+  EXPECT_EQ(v[0].g, 0);
+  EXPECT_EQ(v[0].b, 128);  // 127.5 rounds up
+  EXPECT_EQ(v[0].a, 255);
+}
+
+TEST_F(Layer, FlatShadingTakesThePrimitivesProvokingVertex) {
+  // GL: the last vertex of a triangle, a quad or a line; smooth shading keeps each vertex's own.
+  struct Case {
+    GLenum mode;
+    int vertices;
+  };
+  for (const Case c : {Case{GL_TRIANGLES, 3}, Case{GL_QUADS, 4}, Case{GL_LINES, 2}}) {
+    for (GLenum shading : {GL_FLAT, GL_SMOOTH}) {
+      backend.draws.clear();
+      gl.ShadeModel(shading);
+      gl.Begin(c.mode);
+      for (int i = 0; i < c.vertices; ++i) {
+        gl.Color(0, 0, (i + 1) / 10.0f, 1);
+        gl.Vertex(0.1f * i, 0.05f * i * i, 0);
+      }
+      gl.End();
+      const std::vector<DrawVertex> v = AllVertices();
+      ASSERT_FALSE(v.empty());
+      const std::uint8_t last = static_cast<std::uint8_t>(std::lround(c.vertices / 10.0 * 255));
+      bool all_last = true;
+      for (const DrawVertex& vertex : v) all_last = all_last && vertex.b == last;
+      EXPECT_EQ(all_last, shading == GL_FLAT) << "mode " << c.mode;
+    }
+  }
+}
+
+// --- Points and lines -----------------------------------------------------------------------
+
+TEST(WebRaster, SquarePointsCoverThePixelsGlRasterises) {
+  struct Case {
+    float x, y, size;
+    web::PixelSquare expected;
+  };
+  // Odd sizes centre on the pixel the point is in; even sizes on the nearest pixel corner; the
+  // size rounds to a whole number of pixels, at least one.
+  const Case cases[] = {{10.3f, 20.9f, 3, {9, 19, 12, 22}},  {10.3f, 20.6f, 2, {9, 20, 11, 22}},
+                        {10.3f, 20.6f, 1, {10, 20, 11, 21}}, {10.3f, 20.6f, 0.3f, {10, 20, 11, 21}},
+                        {10.5f, 10.5f, 2.5f, {9, 9, 12, 12}}, {7.7f, 7.2f, 4, {6, 5, 10, 9}}};
+  for (const Case& c : cases) {
+    const web::PixelSquare square = web::SquarePoint(c.x, c.y, c.size);
+    EXPECT_EQ(square.left, c.expected.left) << c.size;
+    EXPECT_EQ(square.bottom, c.expected.bottom) << c.size;
+    EXPECT_EQ(square.right, c.expected.right) << c.size;
+    EXPECT_EQ(square.top, c.expected.top) << c.size;
+  }
+}
+
+TEST(WebRaster, WideLinesWidenAcrossTheirMinorAxis) {
+  web::WindowPoint corners[4];
+  // x-major: widened vertically by half the width each way.
+  web::WideLineCorners({0, 0}, {10, 2}, 3, corners);
+  EXPECT_EQ(corners[0].x, 0); EXPECT_EQ(corners[0].y, -1.5f);
+  EXPECT_EQ(corners[1].x, 0); EXPECT_EQ(corners[1].y, 1.5f);
+  EXPECT_EQ(corners[2].x, 10); EXPECT_EQ(corners[2].y, 3.5f);
+  EXPECT_EQ(corners[3].x, 10); EXPECT_EQ(corners[3].y, 0.5f);
+  // y-major: widened horizontally.
+  web::WideLineCorners({0, 0}, {-2, 10}, 5, corners);
+  EXPECT_EQ(corners[0].x, -2.5f); EXPECT_EQ(corners[0].y, 0);
+  EXPECT_EQ(corners[2].x, 0.5f); EXPECT_EQ(corners[2].y, 10);
+  // A diagonal counts as x-major.
+  web::WideLineCorners({0, 0}, {4, -4}, 1, corners);
+  EXPECT_EQ(corners[1].x, 0); EXPECT_EQ(corners[1].y, 0.5f);
+}
+
+TEST(WebRaster, CoverageFadesOverHalfAPixelAtLineEdgesAndOverAPixelInsideRoundPointRims) {
+  struct Case {
+    float shape[4];
+    float expected;
+  };
+  const Case cases[] = {
+      {{0, 5, 5, 1.5f}, 1},         // on a 3-wide line's centre
+      {{1.75f, 5, 5, 1.5f}, 0.25f},  // 1.75 across: 1.5 + 0.5 - 1.75
+      {{2.0f, 5, 5, 1.5f}, 0},      // at the fade's end
+      {{0, -0.25f, 5, 0.5f}, 0.25f},  // a quarter pixel before the start
+      {{0, 5, 0.25f, 0.5f}, 0.75f},   // a quarter pixel from the end
+      {{0, 0, 0, 0}, 1},            // filled
+      {{0.6f, 0.8f, 0, -2}, 1},     // a pixel inside a radius-2 point's rim
+      {{1.2f, 1.6f, 0, -2}, 0},     // on the rim
+      {{0, -1.5f, 0, -2}, 0.5f},    // half a pixel inside it
+      {{0.1f, 0.1f, 0, -0.1f}, 0},  // beyond a tiny point's radius
+  };
+  for (const Case& c : cases) EXPECT_NEAR(web::CoverageOf(c.shape), c.expected, 1e-5) << c.shape[0];
+}
+
+TEST_F(Layer, APointBecomesTheSquareOfPixelsItCovers) {
+  gl.PointSize(3);
+  gl.Begin(GL_POINTS);
+  gl.Vertex(Ndc(40.2f), Ndc(60.7f), 0);
+  gl.End();
+  const std::vector<DrawVertex> v = AllVertices();
+  ASSERT_EQ(v.size(), 6u);
+  float left = 1e9, right = -1e9, bottom = 1e9, top = -1e9;
+  for (const DrawVertex& vertex : v) {
+    left = std::min(left, WindowX(vertex)), right = std::max(right, WindowX(vertex));
+    bottom = std::min(bottom, WindowY(vertex)), top = std::max(top, WindowY(vertex));
+    EXPECT_EQ(vertex.shape[3], 0.0f);  // filled
+  }
+  EXPECT_NEAR(left, 39, 1e-4); EXPECT_NEAR(right, 42, 1e-4);
+  EXPECT_NEAR(bottom, 59, 1e-4); EXPECT_NEAR(top, 62, 1e-4);
+}
+
+TEST_F(Layer, ASmoothPointIsRoundWithItsOwnSize) {
+  gl.Enable(GL_POINT_SMOOTH, true);
+  for (float size : {1.5f, 3.0f}) {
+    gl.PointSize(size);
+    gl.Begin(GL_POINTS);
+    gl.Vertex(0, 0, 0);
+    gl.End();
+  }
+  const std::vector<DrawVertex> v = AllVertices();
+  ASSERT_EQ(v.size(), 12u);
+  EXPECT_EQ(v[0].shape[3], -0.75f);
+  EXPECT_EQ(v[6].shape[3], -1.5f);
+  // The quad reaches the radius, and the shape holds the offset from the centre.
+  EXPECT_NEAR(WindowX(v[6]) - 50, -1.5f, 1e-4);
+  EXPECT_NEAR(v[6].shape[0], -1.5f, 1e-6);
+  EXPECT_NEAR(WindowY(v[7]) - 50, 1.5f, 1e-4);
+  EXPECT_NEAR(v[7].shape[1], 1.5f, 1e-6);
+}
+
+TEST_F(Layer, PointsOutsideTheClipVolumeAreDropped) {
+  gl.Begin(GL_POINTS);
+  gl.Vertex(1.01f, 0, 0);
+  gl.Vertex(0, 0, -1.5f);
+  gl.Vertex(0.99f, -0.99f, 0.99f);
+  gl.End();
+  EXPECT_EQ(AllVertices().size(), 6u);
+}
+
+TEST_F(Layer, AWideLineIsAQuadOfItsGlWidth) {
+  gl.LineWidth(3);
+  gl.Color(1, 1, 1, 1);
+  gl.Begin(GL_LINES);
+  gl.Vertex(Ndc(10), Ndc(10), 0);
+  gl.Color(0, 0, 0, 1);
+  gl.Vertex(Ndc(50), Ndc(20), 0);
+  gl.End();
+  const std::vector<DrawVertex> v = AllVertices();
+  ASSERT_EQ(v.size(), 6u);
+  web::WindowPoint corners[4];
+  web::WideLineCorners({10, 10}, {50, 20}, 3, corners);
+  const int corner_of_vertex[6] = {0, 1, 2, 0, 2, 3};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_NEAR(WindowX(v[i]), corners[corner_of_vertex[i]].x, 1e-4);
+    EXPECT_NEAR(WindowY(v[i]), corners[corner_of_vertex[i]].y, 1e-4);
+    EXPECT_EQ(v[i].r, corner_of_vertex[i] < 2 ? 255 : 0);  // each end keeps its own colour
+  }
+}
+
+TEST_F(Layer, NonSmoothWidthsRoundToWholePixelsAndSmoothOnesDoNot) {
+  gl.LineWidth(2.6f);
+  gl.Begin(GL_LINES);
+  gl.Vertex(Ndc(10), Ndc(10), 0);
+  gl.Vertex(Ndc(50), Ndc(10), 0);
+  gl.End();
+  gl.Enable(GL_LINE_SMOOTH, true);
+  gl.Begin(GL_LINES);
+  gl.Vertex(Ndc(10), Ndc(10), 0);
+  gl.Vertex(Ndc(50), Ndc(10), 0);
+  gl.End();
+  const std::vector<DrawVertex> v = AllVertices();
+  ASSERT_EQ(v.size(), 12u);
+  EXPECT_NEAR(WindowY(v[1]) - WindowY(v[0]), 3, 1e-4);
+  // Smooth: half of 2.6 plus the half-pixel fade each side, and half a pixel past each end.
+  EXPECT_EQ(v[6].shape[3], 1.3f);
+  EXPECT_NEAR(std::fabs(WindowY(v[6]) - 10), 1.8f, 1e-4);
+  EXPECT_NEAR(WindowX(v[6]), 9.5f, 1e-4);
+  EXPECT_NEAR(v[6].shape[1], -0.5f, 1e-5);
+  EXPECT_NEAR(v[6].shape[2], 40.5f, 1e-4);
+}
+
+TEST_F(Layer, StripsAndLoopsJoinTheirVertices) {
+  struct Case {
+    GLenum mode;
+    int vertices;
+    std::size_t segments;
+  };
+  for (const Case c : {Case{GL_LINE_STRIP, 4, 3}, Case{GL_LINE_LOOP, 4, 4}, Case{GL_LINES, 5, 2},
+                       Case{GL_LINE_LOOP, 1, 0}}) {
+    backend.draws.clear();
+    gl.Begin(c.mode);
+    for (int i = 0; i < c.vertices; ++i) gl.Vertex(0.1f * i, i % 2 ? 0.2f : 0.0f, 0);
+    gl.End();
+    EXPECT_EQ(AllVertices().size(), 6 * c.segments) << c.mode;
+  }
+}
+
+TEST_F(Layer, LinesAreClippedAtTheNearPlaneBeforeTheyAreWidened) {
+  // Perspective with near 1: a line from in front of the eye to behind it is cut at the near
+  // plane, where its depth is -1; a line wholly behind the eye is not drawn.
+  gl.MatrixMode(GL_PROJECTION);
+  gl.Perspective(90, 1, 1, 100);
+  gl.MatrixMode(GL_MODELVIEW);
+  gl.Begin(GL_LINES);
+  gl.Vertex(0, 0, -5);
+  gl.Vertex(1, 0, 5);
+  gl.Vertex(0, 0, 2);
+  gl.Vertex(0, 1, 3);
+  gl.End();
+  const std::vector<DrawVertex> v = AllVertices();
+  ASSERT_EQ(v.size(), 6u);
+  for (const DrawVertex& vertex : v) {
+    EXPECT_EQ(vertex.w, 1.0f);
+    EXPECT_GE(vertex.z, -1.0f - 1e-5f);
+    EXPECT_LE(vertex.z, 1.0f);
+  }
+  EXPECT_NEAR(v[2].z, -1.0f, 1e-5);  // the clipped end lies on the near plane
+}
+
+// --- Batching --------------------------------------------------------------------------------
+
+TEST_F(Layer, ThousandsOfPairsInOneStateAreOneDraw) {
+  gl.Enable(GL_BLEND, true);
+  gl.BlendFunc(GL_SRC_ALPHA, GL_ONE);
+  for (int i = 0; i < 5000; ++i) {
+    gl.PointSize(1.0f + i % 4);           // sizes, widths and smoothing travel with the vertices
+    gl.Enable(GL_POINT_SMOOTH, i % 3 == 0);
+    gl.Begin(i % 2 ? GL_POINTS : GL_LINES);
+    gl.Vertex(0, 0, 0);
+    gl.Vertex(0.5f, 0.1f, 0);
+    gl.End();
+    gl.Begin(GL_TRIANGLES);
+    gl.Vertex(0, 0, 0), gl.Vertex(0.1f, 0, 0), gl.Vertex(0, 0.1f, 0);
+    gl.End();
+  }
+  gl.Flush();
+  EXPECT_EQ(backend.draws.size(), 1u);
+  EXPECT_EQ(gl.TakeDrawCount(), 1);
+  EXPECT_EQ(gl.TakeDrawCount(), 0);
+}
+
+TEST_F(Layer, AStateTheFragmentsSeeSplitsTheDrawOnlyWhenItDiffers) {
+  gl.Enable(GL_BLEND, true);
+  OnePoint();
+  gl.Enable(GL_BLEND, false);  // changed and changed back between pairs: no split
+  gl.Enable(GL_BLEND, true);
+  OnePoint();
+  gl.BlendFunc(GL_SRC_ALPHA, GL_ONE);  // a new blend: split
+  OnePoint();
+  gl.Enable(GL_DEPTH_TEST, true);  // split
+  OnePoint();
+  gl.AlphaFunc(GL_GREATER, 0.5f);
+  gl.Enable(GL_ALPHA_TEST, true);  // split
+  OnePoint();
+  gl.Viewport(0, 0, 50, 50);  // split
+  OnePoint();
+  gl.Flush();
+  ASSERT_EQ(backend.draws.size(), 5u);
+  EXPECT_EQ(backend.draws[0].vertices.size(), 12u);
+  EXPECT_FALSE(backend.draws[1].state.depth_test);
+  EXPECT_TRUE(backend.draws[2].state.depth_test);
+  EXPECT_TRUE(backend.draws[3].state.alpha_test);
+  EXPECT_EQ(backend.draws[4].state.viewport[2], 50);
+}
+
+TEST_F(Layer, ClearReadAndDrawPixelsComeAfterWhatWasDrawnBeforeThem) {
+  std::vector<std::uint8_t> pixels(100 * 100 * 4);
+  OnePoint();
+  gl.Clear(GL_COLOR_BUFFER_BIT);
+  OnePoint();
+  gl.ReadPixels(0, 0, 100, 100, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  OnePoint();
+  gl.RasterPos(-1, -1, 0, 1);
+  gl.DrawPixels(100, 100, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  OnePoint();
+  gl.Flush();
+  EXPECT_EQ(backend.events,
+            (std::vector<std::string>{"draw", "clear", "draw", "read", "draw", "image", "draw"}));
+  EXPECT_EQ(gl.TakeDrawCount(), 5);  // four batches and the image
+}
+
+// --- State --------------------------------------------------------------------------------
+
+TEST_F(Layer, PushAttribRestoresOnlyTheGroupsItSaved) {
+  gl.Enable(GL_BLEND, true);
+  gl.BlendFunc(GL_SRC_ALPHA, GL_ONE);
+  gl.MatrixMode(GL_MODELVIEW);
+  gl.PushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_TRANSFORM_BIT);
+  gl.Enable(GL_BLEND, false);
+  gl.BlendFunc(GL_ONE, GL_ZERO);  // the colour-buffer group was not saved
+  gl.MatrixMode(GL_PROJECTION);
+  gl.Color(0.2f, 0.2f, 0.2f, 1);
+  gl.PopAttrib();
+  EXPECT_TRUE(gl.IsEnabled(GL_BLEND));
+  GLint value[4];
+  gl.GetIntegers(GL_MATRIX_MODE, value);
+  EXPECT_EQ(value[0], GL_MODELVIEW);
+  gl.GetIntegers(GL_BLEND_SRC, value);
+  EXPECT_EQ(value[0], GL_ONE);
+  OnePoint();
+  EXPECT_EQ(AllVertices()[0].r, 255);  // the colour came back to GL's initial white
+}
+
+TEST_F(Layer, ThePictureIsLaidAtTheRasterPosition) {
+  gl.Viewport(10, 20, 300, 200);
+  GLint viewport[4];
+  ASSERT_TRUE(gl.GetIntegers(GL_VIEWPORT, viewport));
+  EXPECT_EQ(viewport[0], 10); EXPECT_EQ(viewport[1], 20); EXPECT_EQ(viewport[2], 300); EXPECT_EQ(viewport[3], 200);
+  std::vector<std::uint8_t> pixels(300 * 200 * 4);
+  gl.RasterPos(-1, -1, 0, 1);  // identity matrices: the viewport's lower-left corner
+  gl.DrawPixels(300, 200, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  gl.RasterPos(0, 0, 0, 1);
+  gl.DrawPixels(300, 200, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  gl.RasterPos(2, 0, 0, 1);  // outside: the raster position is invalid and nothing is drawn
+  gl.DrawPixels(300, 200, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  ASSERT_EQ(backend.images.size(), 2u);
+  EXPECT_EQ(backend.images[0].x, 10); EXPECT_EQ(backend.images[0].y, 20);
+  EXPECT_EQ(backend.images[1].x, 160); EXPECT_EQ(backend.images[1].y, 120);
+}
+
+TEST_F(Layer, WhatTheLayerCannotDoIsReported) {
+  gl.Enable(GL_CULL_FACE, true);
+  gl.DrawPixels(1, 1, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+  gl.Begin(GL_POINTS);
+  gl.Begin(GL_POINTS);
+  gl.End();
+  gl.End();
+  EXPECT_EQ(errors.size(), 4u);
+}
+
+// --- The page's clock ---------------------------------------------------------------------
+
+TEST(WebClock, TheFixedClockReadsOneStepPerFrameFromTheFirst) {
+  web::FrameClock clock(16.0, std::nullopt, 1000.0);
+  EXPECT_EQ(clock.ElapsedMs(5000.0), 16);  // frame 1, and before it
+  clock.FrameShown();
+  EXPECT_EQ(clock.ElapsedMs(1000.0), 32);  // frame 2, whatever the real time
+  for (int i = 0; i < 8; ++i) clock.FrameShown();
+  EXPECT_EQ(clock.ElapsedMs(0.0), 160);
+  EXPECT_FALSE(clock.Finished());
+}
+
+TEST(WebClock, TheRealClockCountsWholeMillisecondsSinceGlutInit) {
+  web::FrameClock clock(std::nullopt, std::nullopt, 1000.25);
+  EXPECT_EQ(clock.ElapsedMs(1000.25), 0);
+  EXPECT_EQ(clock.ElapsedMs(1017.0), 16);
+  clock.FrameShown();
+  EXPECT_EQ(clock.ElapsedMs(3000.5), 2000);
+}
+
+TEST(WebClock, TheLoopStopsOnceTheLastFrameIsShown) {
+  web::FrameClock clock(16.0, 3, 0.0);
+  for (int frame = 1; frame <= 3; ++frame) {
+    EXPECT_FALSE(clock.Finished()) << frame;
+    clock.FrameShown();
+  }
+  EXPECT_TRUE(clock.Finished());
+  EXPECT_EQ(clock.FramesShown(), 3);
+}
+
+}  // namespace

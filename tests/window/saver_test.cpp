@@ -1,0 +1,248 @@
+// The saver forms as a screensaver runs them: each is handed a window it did not create, on a
+// private Xvfb, and must draw into it, follow its size and end cleanly when told to.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "built_programs.h"
+#include "saver_name.h"
+#include "startup_table.h"
+#include "x_session.h"
+
+namespace {
+
+using namespace window_test;
+
+std::string Hex(Window window) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%lx", window);
+  return text;
+}
+
+// A plain black window of the screen's default visual, mapped: what a screensaver hands a hack.
+class HostWindow {
+ public:
+  HostWindow(Display* display, int width, int height) : display_(display) {
+    const int screen = DefaultScreen(display);
+    window_ = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, unsigned(width), unsigned(height), 0,
+                                  BlackPixel(display, screen), BlackPixel(display, screen));
+    XMapWindow(display, window_);
+    XSync(display, False);
+  }
+  ~HostWindow() { Destroy(); }
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
+
+  Window id() const { return window_; }
+  void Destroy() {
+    if (!window_) return;
+    XDestroyWindow(display_, window_);
+    XSync(display_, False);
+    window_ = 0;
+  }
+
+ private:
+  Display* display_;
+  Window window_ = 0;
+};
+
+// The windows directly under the root, in stacking order.
+std::vector<Window> TopLevelWindows(Display* display) {
+  Window root, parent;
+  Window* children = nullptr;
+  unsigned count = 0;
+  std::vector<Window> windows;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    windows.assign(children, children + count);
+    if (children) XFree(children);
+  }
+  return windows;
+}
+
+std::optional<Picture> WaitForDrawing(Display* display, Window window) {
+  return WaitForPicture(display, window, [](const Picture& p) { return p.LitPixels() > 0; });
+}
+
+class SaverTest {
+ protected:
+  XServer x;
+
+  // Starts the saver with exactly the environment variable given (none: XSCREENSAVER_WINDOW unset).
+  std::unique_ptr<Process> Launch(const std::string& saver, const std::vector<std::string>& args,
+                                  const std::string& environment = "") {
+    std::vector<std::string> env_args = {"-u", "XSCREENSAVER_WINDOW"};
+    if (!environment.empty()) env_args.push_back(environment);
+    env_args.push_back(std::string(EFFETS_BIN_DIR) + "/" + saver);
+    env_args.insert(env_args.end(), args.begin(), args.end());
+    return std::make_unique<Process>("/usr/bin/env", env_args, x.name());
+  }
+
+  // Asks the saver to stop with the signal and expects a clean end.
+  static void ExpectCleanEndOn(Process& saver, int signal) {
+    ASSERT_TRUE(saver.Running()) << "ended before the signal; stderr: " << saver.Stderr();
+    kill(saver.pid(), signal);
+    const std::optional<Exit> exit = saver.WaitForExit();
+    ASSERT_TRUE(exit) << "still running long after signal " << signal;
+    EXPECT_TRUE(exit->exited) << "killed by signal " << exit->signal;
+    EXPECT_EQ(exit->status, 0);
+    EXPECT_EQ(saver.Stderr(), "");
+  }
+};
+
+class EverySaver : public SaverTest, public testing::TestWithParam<std::string> {};
+
+std::vector<std::string> BuiltPrograms() { return {std::begin(kBuiltPrograms), std::end(kBuiltPrograms)}; }
+
+// The host's window only: same size and place, nothing of the saver's own under the root.
+TEST_P(EverySaver, DrawsIntoItsHostWindowFollowsItsSizeAndEndsOnSigterm) {
+  HostWindow host(x.display(), 200, 200);
+  auto saver = Launch(SaverName(GetParam()), {"-window-id", Hex(host.id())});
+
+  const std::optional<Picture> first = WaitForDrawing(x.display(), host.id());
+  ASSERT_TRUE(first) << "the host window stayed black; stderr: " << saver->Stderr();
+  EXPECT_TRUE(WaitForNewFrame(x.display(), host.id(), *first)) << "the picture never changed";
+  const Rect rect = Geometry(x.display(), host.id());
+  EXPECT_EQ(rect.width, 200);
+  EXPECT_EQ(rect.height, 200);
+  EXPECT_EQ(rect.x, 0);
+  EXPECT_EQ(rect.y, 0);
+  EXPECT_EQ(TopLevelWindows(x.display()), std::vector<Window>{host.id()}) << "the saver made windows of its own";
+
+  // Drawn at the old size, the picture would stay in the 200 columns at the left: it reaches
+  // the middle of the wider window only once Reshape has been given the new size.
+  Resize(x.display(), host.id(), 800, 200);
+  const std::optional<Picture> wide = WaitForPicture(x.display(), host.id(), [](const Picture& p) {
+    return p.width == 800 && p.LastLitColumn() >= 400;
+  });
+  ASSERT_TRUE(wide) << "nothing drawn across the resized window; stderr: " << saver->Stderr();
+  if (ExpectedRowFor(GetParam()).family != Family::Release) {
+    // The figures keep their proportions in the middle half, as in their own windows.
+    EXPECT_GE(wide->FirstLitColumn(), 200);
+    EXPECT_LE(wide->LastLitColumn(), 600);
+  }
+
+  ExpectCleanEndOn(*saver, SIGTERM);
+  EXPECT_EQ(Geometry(x.display(), host.id()).width, 800) << "the host window was changed";
+  EXPECT_EQ(TopLevelWindows(x.display()), std::vector<Window>{host.id()});
+}
+
+std::string ProgramName(const testing::TestParamInfo<std::string>& info) { return info.param; }
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, EverySaver, testing::ValuesIn(BuiltPrograms()), ProgramName);
+
+// The window going away is the host's way of ending a hack.
+class DestroyedHost : public SaverTest, public testing::TestWithParam<std::string> {};
+
+TEST_P(DestroyedHost, EndsWithStatusZeroWhenItsWindowIsDestroyed) {
+  HostWindow host(x.display(), 320, 240);
+  auto saver = Launch(GetParam(), {"-window-id", Hex(host.id())});
+  ASSERT_TRUE(WaitForDrawing(x.display(), host.id())) << saver->Stderr();
+  host.Destroy();
+  const std::optional<Exit> exit = saver->WaitForExit();
+  ASSERT_TRUE(exit) << "still running long after its window was destroyed";
+  EXPECT_TRUE(exit->exited) << "killed by signal " << exit->signal;
+  EXPECT_EQ(exit->status, 0);
+  EXPECT_EQ(saver->Stderr(), "");
+}
+
+// One of each family; the no-clear effects read their picture back every frame.
+INSTANTIATE_TEST_SUITE_P(OneOfEachFamily, DestroyedHost,
+                         testing::Values("effets-r1", "effets-nc1", "effets-pointeur"),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+class OneSaver : public SaverTest, public testing::Test {};
+
+TEST_F(OneSaver, TakesADecimalWindowIdAndEndsOnSigint) {
+  HostWindow host(x.display(), 200, 150);
+  auto saver = Launch("effets-r4", {"--window-id", std::to_string(host.id())});
+  EXPECT_TRUE(WaitForDrawing(x.display(), host.id())) << saver->Stderr();
+  ExpectCleanEndOn(*saver, SIGINT);
+}
+
+TEST_F(OneSaver, RootDrawsIntoTheRootWindow) {
+  Display* display = x.display();
+  const Window root = DefaultRootWindow(display);
+  XSetWindowBackground(display, root, BlackPixel(display, DefaultScreen(display)));
+  XClearWindow(display, root);
+  XSync(display, False);
+  ASSERT_EQ(Screenshot(display, root).LitPixels(), 0);
+
+  auto saver = Launch("effets-disco", {"-root"});
+  EXPECT_TRUE(WaitForDrawing(display, root)) << "the root window stayed black; stderr: " << saver->Stderr();
+  ExpectCleanEndOn(*saver, SIGTERM);
+}
+
+// xscreensaver names its window in the environment and starts the hack with -root, or without.
+TEST_F(OneSaver, DrawsIntoTheWindowNamedByTheScreensaver) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-root"}, std::vector<std::string>{}}) {
+    const std::string how = args.empty() ? "without options" : "with -root";
+    HostWindow host(x.display(), 200, 200);
+    auto saver = Launch("effets-r1", args, "XSCREENSAVER_WINDOW=" + Hex(host.id()));
+    EXPECT_TRUE(WaitForDrawing(x.display(), host.id())) << how << ": " << saver->Stderr();
+    ExpectCleanEndOn(*saver, SIGTERM);
+  }
+}
+
+struct BadStart {
+  const char* what;
+  std::vector<std::string> args;
+  std::string environment;
+  const char* message;  // part of the one line
+};
+
+TEST_F(OneSaver, BadOptionsEndWithOneLineAndStatusTwo) {
+  // An id the server handed out and took back, so surely no window now.
+  Window gone = 0;
+  {
+    HostWindow host(x.display(), 10, 10);
+    gone = host.id();
+  }
+  const BadStart starts[] = {
+      {"a window that does not exist", {"-window-id", Hex(gone)}, "", "no window "},
+      {"a malformed window id", {"-window-id", "12ab"}, "", "malformed window id '12ab'"},
+      {"a window id beyond X's", {"-window-id", "0x123456789"}, "", "malformed window id"},
+      {"-window-id without its id", {"-window-id"}, "", "-window-id needs a window id"},
+      {"no window at all", {}, "", "no window to draw into"},
+      {"a malformed id from the screensaver", {}, "XSCREENSAVER_WINDOW=window", "in XSCREENSAVER_WINDOW"},
+      {"an unknown option", {"-fps"}, "", "unknown option '-fps'"},
+      {"both -window-id and -root", {"-window-id", "0x200001", "-root"}, "", "not both"},
+  };
+  for (const BadStart& start : starts) {
+    auto saver = Launch("effets-r1", start.args, start.environment);
+    const std::optional<Exit> exit = saver->WaitForExit();
+    ASSERT_TRUE(exit) << start.what << ": still running";
+    EXPECT_TRUE(exit->exited) << start.what << ": killed by signal " << exit->signal;
+    EXPECT_EQ(exit->status, 2) << start.what;
+    const std::string errors = saver->Stderr();
+    EXPECT_EQ(errors.rfind("effets-r1: ", 0), 0u) << start.what << ": " << errors;
+    EXPECT_NE(errors.find(start.message), std::string::npos) << start.what << ": " << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << start.what << ": " << errors;
+  }
+}
+
+// An 8-bit screen has no visual that shows OpenGL in RGB (Mesa's GLX gives up on it whole).
+TEST(SaverWithoutGl, AWindowThatCannotShowOpenGlEndsWithOneLine) {
+  XServer x("640x480x8");
+  HostWindow host(x.display(), 200, 200);
+  Process saver(std::string(EFFETS_BIN_DIR) + "/effets-r1", {"-window-id", Hex(host.id())}, x.name());
+  const std::optional<Exit> exit = saver.WaitForExit();
+  ASSERT_TRUE(exit) << "still running";
+  EXPECT_TRUE(exit->exited) << "killed by signal " << exit->signal;
+  EXPECT_EQ(exit->status, 1);
+  const std::string errors = saver.Stderr();
+  EXPECT_EQ(errors.rfind("effets-r1: ", 0), 0u) << errors;
+  EXPECT_NE(errors.find("OpenGL"), std::string::npos) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+}
+
+}  // namespace
