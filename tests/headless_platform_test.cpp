@@ -1,14 +1,22 @@
 // The headless platform itself, driven in-process as a tiny GLUT program: its options, clock,
 // reshape, depth buffer, buffer swap and PNG frames.
 #include <GL/glut.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "back_buffer_age.h"
 #include "headless/headless.h"
+#include "headless/png_file.h"
 #include "image_support.h"
 
 namespace {
@@ -146,6 +154,7 @@ struct Seen {
   std::vector<int> age_at_start;       // what BackBufferAge() answers when each frame starts
   int depth_bits = -1;
   int frame = 0;
+  bool announce_frames = false;  // say "drawn" on stderr, for a test that runs in a child process
 };
 Seen seen;
 
@@ -157,6 +166,7 @@ void NoteReshape(int width, int height) {
 // Frame k reads what the back buffer holds, then clears it to red k*40 and shows it.
 void DrawNumberedFrame() {
   seen.events.push_back("draw");
+  if (seen.announce_frames) std::fprintf(stderr, "drawn\n");
   seen.clock.push_back(glutGet(GLUT_ELAPSED_TIME));
   GLubyte pixel[4] = {};
   glReadPixels(glutGet(GLUT_WINDOW_WIDTH) / 2, glutGet(GLUT_WINDOW_HEIGHT) / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
@@ -170,8 +180,10 @@ void DrawNumberedFrame() {
   glutPostRedisplay();
 }
 
-void RunTinyProgram(std::vector<std::string> options, unsigned mode = GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH) {
+void RunTinyProgram(std::vector<std::string> options, unsigned mode = GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH,
+                    bool announce_frames = false) {
   seen = Seen{};
+  seen.announce_frames = announce_frames;
   options.insert(options.begin(), "tiny");
   CommandLine line(options);
   glutInit(&line.argc, line.pointers.data());
@@ -197,6 +209,27 @@ TEST_F(HeadlessRun, ClockReadsTheFirstReadingThenStepsOncePerFrame) {
 TEST_F(HeadlessRun, FirstReadingDefaultsToOneStep) {
   RunTinyProgram({"-frames", "2", "-ms-per-frame", "25", "-out", out_dir()});
   EXPECT_EQ(seen.clock, (std::vector<int>{25, 50}));
+}
+
+// GLUT's clock is an int of milliseconds. Past 2^31 it wraps as a 32-bit count: each reading is
+// the true time modulo 2^32 taken as an int, and the step between readings, subtracted as FrameDelta
+// does (unsigned), stays one step.
+TEST_F(HeadlessRun, ClockWrapsPastTwoToTheThirtyFirstAndKeepsItsStep) {
+  constexpr std::int64_t kFirst = std::int64_t{1} << 30;
+  constexpr std::int64_t kStep = std::int64_t{1} << 20;
+  constexpr int kFrames = 2500;  // the clock reaches 2^30 + 2499 * 2^20, past 2^31 and below 2^32
+  RunTinyProgram({"-frames", std::to_string(kFrames), "-first-ms", std::to_string(kFirst), "-ms-per-frame",
+                  std::to_string(kStep), "-no-png", "-out", out_dir()});
+  ASSERT_EQ(seen.clock.size(), static_cast<std::size_t>(kFrames));
+  for (int k = 0; k < kFrames; ++k) {
+    std::int64_t expected = (kFirst + k * kStep) % (std::int64_t{1} << 32);
+    if (expected >= (std::int64_t{1} << 31)) expected -= std::int64_t{1} << 32;
+    ASSERT_EQ(seen.clock[k], expected) << "frame " << k + 1;
+  }
+  EXPECT_EQ(seen.clock[1024], -(std::int64_t{1} << 31));  // 2^30 + 1024 * 2^20 = 2^31
+  for (int k = 1; k < kFrames; ++k) {
+    ASSERT_EQ(static_cast<std::uint32_t>(seen.clock[k]) - static_cast<std::uint32_t>(seen.clock[k - 1]), kStep);
+  }
 }
 
 TEST_F(HeadlessRun, ReshapesOnceBeforeTheFirstFrameAndAgainOnAResize) {
@@ -344,6 +377,49 @@ TEST_F(HeadlessRun, PngTopRowIsTheTopOfTheWindow) {
   ASSERT_EQ(picture.height, 8);
   EXPECT_EQ(picture.At(4, 0).g, 0);
   EXPECT_EQ(picture.At(4, 7).g, 255);
+}
+
+// A folder the program cannot write in is found before the first frame is drawn, with the
+// system's reason. Root may write anywhere, so the child that runs the program drops to nobody.
+// The child is started afresh and runs this body again: it finds the folder the test made by name.
+TEST(HeadlessOutput, AnUnwritableFolderStopsTheRunBeforeTheFirstFrame) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  constexpr const char* kFolderVariable = "EFFETS_TEST_READ_ONLY_FOLDER";
+  std::optional<image::TemporaryDirectory> made;
+  if (!std::getenv(kFolderVariable)) {
+    made.emplace();
+    const std::filesystem::path read_only = made->path() / "read-only";
+    std::filesystem::create_directory(read_only);
+    std::filesystem::permissions(made->path(), std::filesystem::perms(0755));
+    std::filesystem::permissions(read_only, std::filesystem::perms(0555));
+    setenv(kFolderVariable, read_only.c_str(), 1);
+  }
+  const std::string read_only = std::getenv(kFolderVariable);
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::exit(100);
+        RunTinyProgram({"-frames", "3", "-out", read_only}, GLUT_RGB | GLUT_DOUBLE, true);
+      },
+      testing::ExitedWithCode(2),
+      testing::AllOf(testing::HasSubstr("tiny: cannot write in " + read_only + ": Permission denied"),
+                     testing::Not(testing::HasSubstr("drawn"))));
+  if (made) unsetenv(kFolderVariable);
+}
+
+// A write that fails names the system's reason, here a full disk (/dev/full behind a link), and
+// leaves no file (the link is removed, /dev/full is not).
+TEST(HeadlessPng, AFullDiskIsNamed) {
+  image::TemporaryDirectory folder;
+  const std::filesystem::path frame = folder.path() / "frame-00001.png";
+  std::filesystem::create_symlink("/dev/full", frame);
+  constexpr int kSide = 128;  // noise that does not compress, more than the C library buffers
+  std::vector<std::uint8_t> pixels(kSide * kSide * 4);
+  std::mt19937 noise(1);
+  for (auto& byte : pixels) byte = static_cast<std::uint8_t>(noise());
+  EXPECT_EQ(headless::WriteRgbPng(frame.string(), pixels, kSide, kSide),
+            "cannot write " + frame.string() + ": No space left on device");
+  EXPECT_FALSE(std::filesystem::is_symlink(frame));
+  EXPECT_TRUE(std::filesystem::exists("/dev/full"));
 }
 
 }  // namespace

@@ -56,7 +56,9 @@ struct Window {
   void (*reshape)(int, int) = nullptr;
   void (*display)() = nullptr;
   bool redisplay_pending = false;
-  int clock_ms = 0;
+  // GLUT's elapsed time is an int of milliseconds; this one runs on past 2^31 by wrapping as a
+  // 32-bit count, as a real clock would after 24.8 days, and as FrameDelta expects.
+  std::uint32_t clock_ms = 0;
   SwapMode swap = SwapMode::Exchange;  // what the next glutSwapBuffers does
   // Which swap's frame each buffer holds, counting swaps from 1; 0: none drawn (or a resize
   // has cut it).
@@ -118,7 +120,7 @@ void RunFrame() {
   }
 }
 
-void StepClock() { window.clock_ms += window.options.ms_per_frame; }
+void StepClock() { window.clock_ms += static_cast<std::uint32_t>(window.options.ms_per_frame); }
 
 }  // namespace
 
@@ -155,7 +157,7 @@ void glutInit(int* argc, char** argv) {
   headless::ParseResult parsed = headless::ParseOptions(argc, argv);
   if (!parsed.error.empty()) headless::Fail(window.program + ": " + parsed.error);
   window.options = std::move(parsed.options);
-  window.clock_ms = window.options.first_ms.value_or(window.options.ms_per_frame);
+  window.clock_ms = static_cast<std::uint32_t>(window.options.first_ms.value_or(window.options.ms_per_frame));
   window.swap = window.options.swap;
 }
 
@@ -206,7 +208,7 @@ int BackBufferAge() {
 int glutGet(GLenum query) {
   switch (query) {
     case GLUT_ELAPSED_TIME:
-      return window.clock_ms;
+      return static_cast<int>(window.clock_ms);  // the same 32 bits, wrapped into an int
     case GLUT_WINDOW_WIDTH:
       return window.size.width;
     case GLUT_WINDOW_HEIGHT:
@@ -223,6 +225,10 @@ void glutMainLoop() {
   std::error_code error;
   std::filesystem::create_directories(window.options.out_dir, error);
   if (error) headless::Fail(window.program + ": cannot create " + window.options.out_dir + ": " + error.message());
+  if (window.options.write_png) {
+    const std::string unwritable = headless::CheckFolderTakesFiles(window.options.out_dir);
+    if (!unwritable.empty()) headless::Fail(window.program + ": " + unwritable);  // before any frame is drawn
+  }
 
   // The window is shown: GLUT reshapes it once before the first frame.
   window.redisplay_pending = true;

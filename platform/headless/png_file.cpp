@@ -1,10 +1,12 @@
 #include "png_file.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -16,14 +18,24 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// libpng's complaint, kept instead of printed; libpng then jumps back to EncodeRows.
+void KeepPngError(png_structp png, png_const_charp message) {
+  *static_cast<std::string*>(png_get_error_ptr(png)) = message;
+  png_longjmp(png, 1);
+}
+
+void IgnorePngWarning(png_structp, png_const_charp) {}
+
 // Everything libpng touches between setjmp and longjmp is plain data, so no destructor is skipped.
-bool EncodeRows(std::FILE* file, const std::vector<png_bytep>& rows, int width, int height) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
+// On failure returns libpng's reason.
+std::string EncodeRows(std::FILE* file, const std::vector<png_bytep>& rows, int width, int height) {
+  std::string error;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, KeepPngError, IgnorePngWarning);
+  if (!png) return "out of memory";
   png_infop info = png_create_info_struct(png);
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    return false;
+    return error.empty() ? "PNG encoding failed" : error;
   }
   png_init_io(png, file);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
@@ -32,7 +44,7 @@ bool EncodeRows(std::FILE* file, const std::vector<png_bytep>& rows, int width, 
   png_write_image(png, const_cast<png_bytepp>(rows.data()));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -49,11 +61,28 @@ std::string WriteRgbPng(const std::string& path, const std::vector<std::uint8_t>
 
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
   if (!file) return "cannot write " + path + ": " + std::strerror(errno);
-  const bool encoded = EncodeRows(file.get(), rows, width, height);
+  // A failed write leaves its reason in errno (a full disk, a quota); libpng's own words otherwise.
+  errno = 0;
+  std::string error = EncodeRows(file.get(), rows, width, height);
+  if (!error.empty() && errno != 0) error = std::strerror(errno);
+  errno = 0;
   const bool closed = std::fclose(file.release()) == 0;
-  if (encoded && closed) return {};
+  if (error.empty() && !closed) error = std::strerror(errno);
+  if (error.empty()) return {};
   std::remove(path.c_str());
-  return "cannot write " + path + (closed ? ": PNG encoding failed" : ": " + std::string(std::strerror(errno)));
+  return "cannot write " + path + ": " + error;
+}
+
+std::string CheckFolderTakesFiles(const std::string& folder) {
+  std::string probe = folder + "/.write-test-XXXXXX";
+  const int descriptor = mkstemp(probe.data());
+  if (descriptor < 0) return "cannot write in " + folder + ": " + std::strerror(errno);
+  const bool written = write(descriptor, "\n", 1) == 1;
+  const int write_error = errno;
+  close(descriptor);
+  unlink(probe.c_str());
+  if (!written) return "cannot write in " + folder + ": " + std::strerror(write_error);
+  return {};
 }
 
 }  // namespace headless

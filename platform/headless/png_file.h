@@ -8,7 +8,12 @@
 namespace headless {
 
 // pixels: width * height RGBA bytes, bottom row first as OpenGL keeps them; the PNG has the top row
-// first and no alpha (the window is RGB). On failure returns a one-line reason and leaves no file.
+// first and no alpha (the window is RGB). On failure returns a one-line reason, the system's own
+// where there is one ("No space left on device"), and leaves no file.
 std::string WriteRgbPng(const std::string& path, const std::vector<std::uint8_t>& pixels, int width, int height);
+
+// Whether files can be written in folder, tried with a small file that is removed at once; on
+// failure returns the system's reason, so that a run can stop before it renders anything.
+std::string CheckFolderTakesFiles(const std::string& folder);
 
 }  // namespace headless

@@ -1,0 +1,377 @@
+#!/usr/bin/env bash
+# The front door under faults: what it refuses (before building anything), cancelling, two
+# commands at once, a failed build, a read-only build, GIF timing, missing packages and drawing
+# with no display. Each case is a ctest test of the label `door`.
+#
+# usage: tests/door/front_door_test.sh SOURCE_DIR BUILD_DIR CASE
+#
+# BUILD_DIR is a built tree (the one ctest runs in): the cases that need programs use it through
+# EFFETS_BUILD_DIR, where the front door finds everything built and only takes its lock. Nothing
+# here waits a fixed time: each wait is for an event (a file, a message, a process's end) with a
+# ceiling that only a hung program reaches. Everything started is stopped at the end.
+set -uo pipefail
+
+[ $# -eq 3 ] || { echo "usage: $0 SOURCE_DIR BUILD_DIR CASE" >&2; exit 2; }
+source_dir="$1"
+build_dir="$2"
+case_name="$3"
+effets="$source_dir/effets"
+skip=77
+
+failures=0
+check() {  # check DESCRIPTION COMMAND...: the command must succeed
+  local what="$1"
+  shift
+  if "$@"; then
+    printf 'ok: %s\n' "$what"
+  else
+    printf 'FAILED: %s\n' "$what"
+    failures=$((failures + 1))
+  fi
+}
+
+tmp="$(mktemp -d)"
+chmod 755 "$tmp"
+started=()  # background front doors, ended on the way out
+finish() {
+  local pid
+  for pid in "${started[@]}"; do kill -KILL "$pid" 2>/dev/null; done
+  chmod -R u+w "$tmp" 2>/dev/null
+  rm -rf -- "$tmp"
+}
+trap finish EXIT
+cd "$tmp" || exit 1
+unset DISPLAY WAYLAND_DISPLAY
+
+# Whether an arithmetic expression holds.
+holds() { (($1)); }
+
+# Starts ./effets in the background in a process group of its own, as a shell with job control
+# does (a background command of a plain script would ignore SIGINT); its process is $pid.
+start_front_door() {
+  set -m
+  "$@" &
+  pid=$!
+  set +m
+  started+=("$pid")
+}
+
+need_ffmpeg() { command -v ffmpeg >/dev/null || { echo "no ffmpeg"; exit "$skip"; }; }
+
+# Waits up to SECONDS for COMMAND... to succeed.
+wait_until() {
+  local ceiling=$(($(date +%s) + $1))
+  shift
+  until "$@"; do
+    [ "$(date +%s)" -lt "$ceiling" ] || return 1
+    sleep 0.1
+  done
+}
+
+# The process group of the job the front door PID runs (its child in a group of its own).
+job_group() {
+  local own child_group
+  own="$(ps -o pgid= -p "$1" | tr -d ' ')"
+  for child_group in $(ps -o pgid= --ppid "$1"); do
+    [ "$child_group" = "$own" ] || { printf '%s' "$child_group"; return 0; }
+  done
+  return 1
+}
+group_gone() { ! pgrep -g "$1" >/dev/null; }
+process_gone() { ! kill -0 "$1" 2>/dev/null; }
+
+# Runs a command as another user when this is root, who may write anywhere.
+as_other_user() {
+  if [ "$(id -u)" -eq 0 ]; then
+    setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$tmp" "$@"
+  else
+    "$@"
+  fi
+}
+
+# Whether that other user can read the checkout and the build (not so under /root, say).
+other_user_can_run() {
+  as_other_user bash -c '[ -r "$1" ] && [ -x "$2/bin/effets_list" ] && cd "$3"' _ "$effets" "$build_dir" "$tmp" 2>/dev/null
+}
+
+# refuse STATUS TEXT ARGS...: ./effets ARGS ends with STATUS and one line, `effets: ...TEXT...`,
+# without building: its build folder, which does not exist, is never made.
+refuse() {
+  local status="$1" text="$2" got=0
+  shift 2
+  local no_build="$tmp/no-build"
+  EFFETS_BUILD_DIR="$no_build" "$effets" "$@" >"$tmp/out" 2>"$tmp/err" || got=$?
+  check "./effets $* ends with status $status (got $got)" [ "$got" -eq "$status" ]
+  check "./effets $* says one line with '$text': $(head -c 300 "$tmp/err")" \
+    bash -c '[ "$(wc -l <"$1")" -eq 1 ] && grep -q "^effets: " "$1" && grep -qF -- "$2" "$1"' _ "$tmp/err" "$text"
+  check "./effets $* builds nothing" [ ! -e "$no_build" ]
+}
+
+case_refusals() {
+  mkdir -p "$tmp/folder" "$tmp/full"
+  touch "$tmp/file" "$tmp/full/x"
+  refuse 2 "unknown command 'frobnicate'; ./effets --help shows the commands" frobnicate
+  refuse 2 "list takes no arguments" list extra
+  refuse 2 "test takes no arguments" test extra
+  refuse 2 "gallery takes no arguments" gallery extra
+  refuse 2 "run needs the name of an effect" run
+  refuse 2 "--minutes needs a number of minutes above 0" soak --minutes 0
+  refuse 2 "--minutes needs a number of minutes above 0" soak --minutes 0.0
+  refuse 2 "--minutes needs a number of minutes above 0" soak --minutes -1
+  refuse 2 "unknown soak option '--hours'" soak --hours 1
+  refuse 2 "unknown bench option '--all'" bench --all
+  refuse 2 "--size takes WIDTHxHEIGHT with sides from 1 to 8192" capture effet_r1 --size 9999x100
+  refuse 2 "--size takes WIDTHxHEIGHT with sides from 1 to 8192" capture effet_r1 --size 100x8193
+  refuse 2 "--size takes WIDTHxHEIGHT with sides from 1 to 8192" capture effet_r1 --size 0x10
+  refuse 2 "--frames takes a number of frames from 1 to 10000" capture effet_r1 --frames 10001
+  refuse 2 "--frames takes a number of frames from 1 to 10000" capture effet_r1 --frames 0
+  refuse 2 "--step takes milliseconds per frame" capture effet_r1 --step 0
+  refuse 2 "unknown capture option '--fps'" capture effet_r1 --fps 30
+  refuse 2 "ends in '/'; give a file name for the gif" capture effet_r1 --gif "$tmp/x.gif/"
+  refuse 2 "$tmp/folder is a folder; give a file name for the mp4" capture effet_r1 --mp4 "$tmp/folder"
+  refuse 2 "no folder $tmp/nowhere for the output" capture effet_r1 --gif "$tmp/nowhere/x.gif"
+  refuse 2 "$tmp/file is not a folder" capture effet_r1 --gif "$tmp/file/x.gif"
+  refuse 2 "/dev/null exists and is not a file" capture effet_r1 --webm /dev/null
+  refuse 2 "$tmp/full exists and is not an empty folder" capture effet_r1 --png "$tmp/full"
+  refuse 2 "give one output" capture effet_r1 --png a --gif b.gif
+  # With a display the window opens: the options of drawing off screen are refused, not ignored.
+  DISPLAY=:99 refuse 2 "-out is for drawing with no display" run effet_r1 -out "$tmp/frames"
+  DISPLAY=:99 refuse 2 "-frames is for drawing with no display" run effet_r1 -frames 5
+
+  # A folder this user cannot write in.
+  other_user_can_run || { echo "the checkout cannot be read by another user: no read-only place to try"; return; }
+  mkdir "$tmp/read-only"
+  chmod 555 "$tmp/read-only"
+  local got=0
+  as_other_user env EFFETS_BUILD_DIR="$tmp/no-build" "$effets" capture effet_r1 --gif "$tmp/read-only/x.gif" \
+    2>"$tmp/err" || got=$?
+  check "a capture into a folder that cannot be written ends with status 2 (got $got)" [ "$got" -eq 2 ]
+  check "and says so in one line: $(cat "$tmp/err")" \
+    bash -c '[ "$(wc -l <"$1")" -eq 1 ] && grep -qF "effets: cannot write in $2" "$1"' _ "$tmp/err" "$tmp/read-only"
+  check "and builds nothing" [ ! -e "$tmp/no-build" ]
+}
+
+# Names are matched exactly, never as patterns, for every command that takes one.
+case_names() {
+  local rows=(
+    "run .*" "run effet_r." "run effet_r1x" "run EFFET_R1" "capture effet_r. --frames 2 --png $tmp/p"
+    "soak effet_r." "soak effet_r1 [a-z]*"
+  )
+  dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q 'install ok installed' && rows+=("bench effet_r.")
+  local row got words
+  for row in "${rows[@]}"; do
+    read -ra words <<<"$row"
+    got=0
+    EFFETS_BUILD_DIR="$build_dir" "$effets" "${words[@]}" >/dev/null 2>"$tmp/err" || got=$?
+    check "./effets $row ends with status 2 (got $got)" [ "$got" -eq 2 ]
+    check "./effets $row says there is no such effect: $(head -c 300 "$tmp/err")" \
+      grep -qE "^effets: no effect named '(\.\*|effet_r\.|effet_r1x|EFFET_R1|\[a-z\]\*)'" "$tmp/err"
+  done
+}
+
+# A cancelled capture ends its renderer, removes its work and leaves the old output as it was.
+case_cancel_capture() {
+  need_ffmpeg
+  local signal pid got group
+  for signal in TERM HUP; do  # INT: see the soak below
+    echo old >"$tmp/good.gif"
+    start_front_door env EFFETS_BUILD_DIR="$build_dir" "$effets" capture effet_r1 --frames 10000 --size 64x64 \
+      --gif "$tmp/good.gif" 2>"$tmp/err"
+    got=0
+    check "$signal: the capture renders" wait_until 120 compgen -G "$tmp/.capture-effet_r1.*/frames/frame-00002.png"
+    group="$(job_group "$pid")"
+    check "$signal: the renderer runs in a group of its own" [ -n "$group" ]
+    kill -s "$signal" "$pid"
+    wait "$pid" || got=$?
+    check "$signal: ./effets ends by the signal (status $got)" [ "$got" -gt 128 ]
+    check "$signal: the renderer's group is gone" wait_until 60 group_gone "${group:-0}"
+    check "$signal: the old GIF is as it was" grep -qx old "$tmp/good.gif"
+    check "$signal: no work folder is left" bash -c '! compgen -G "$1/.capture-*"' _ "$tmp"
+  done
+}
+
+# A capture killed outright cannot clean up: its renderer still stops, the old output stays, and
+# the next capture in the same place removes the work folder it left, and only that one.
+case_kill_capture() {
+  need_ffmpeg
+  local pid group
+  echo old >"$tmp/good.gif"
+  start_front_door env EFFETS_BUILD_DIR="$build_dir" "$effets" capture effet_r1 --frames 10000 --size 64x64 \
+    --gif "$tmp/good.gif" 2>"$tmp/err"
+  check "the capture renders" wait_until 120 compgen -G "$tmp/.capture-effet_r1.*/frames/frame-00002.png"
+  group="$(job_group "$pid")"
+  kill -KILL "$pid"
+  wait "$pid"
+  check "the renderer's group is gone" wait_until 60 group_gone "${group:-0}"
+  check "the old GIF is as it was" grep -qx old "$tmp/good.gif"
+  check "the killed capture left its work folder" compgen -G "$tmp/.capture-effet_r1.*"
+  # A work folder whose owner runs (this test) is left alone.
+  local live="$tmp/.capture-effet_r2.AbCdEf" stat
+  mkdir "$live"
+  stat="$(cat /proc/$$/stat)"
+  stat="${stat##*) }"
+  read -ra fields <<<"$stat"
+  printf '%s %s\n' "$$" "${fields[19]}" >"$live/owner"
+  check "a later capture succeeds" env EFFETS_BUILD_DIR="$build_dir" "$effets" capture effet_r1 --frames 2 --size 16x16 \
+    --png "$tmp/later" 2>/dev/null
+  check "and writes its frames" [ -f "$tmp/later/frame-00002.png" ]
+  check "and removes the killed capture's folder" bash -c '! compgen -G "$1/.capture-effet_r1.*"' _ "$tmp"
+  check "but not a running capture's" [ -d "$live" ]
+}
+
+# Whether the soak that the front door PID runs has started its X server and effect.
+soak_running() {
+  local group
+  group="$(job_group "$1")" && pgrep -g "$group" -x Xvfb >/dev/null && pgrep -g "$group" -x effet_r1 >/dev/null
+}
+
+# Drawing with no display, and the effects' soak, are cancelled with everything they started.
+case_cancel_run_and_soak() {
+  local pid group got=0
+  start_front_door env EFFETS_BUILD_DIR="$build_dir" "$effets" run effet_r1 -frames 1000000 -png-every 1000000 \
+    -out "$tmp/run" 2>/dev/null
+  check "run: the effect is drawn off screen" wait_until 120 [ -d "$tmp/run" ]
+  group="$(job_group "$pid")"
+  kill -TERM "$pid"
+  wait "$pid" || got=$?
+  check "run: ./effets ends by the signal (status $got)" [ "$got" -eq 143 ]
+  check "run: the off-screen effect is gone" wait_until 60 group_gone "${group:-0}"
+
+  start_front_door env EFFETS_BUILD_DIR="$build_dir" "$effets" soak effet_r1 --minutes 30 2>"$tmp/soak"
+  check "soak: its X server and effect run, in the job's group" wait_until 120 soak_running "$pid"
+  group="$(job_group "$pid")"
+  got=0
+  kill -INT "$pid"
+  wait "$pid" || got=$?
+  check "soak: ./effets ends by the signal (status $got)" [ "$got" -eq 130 ]
+  check "soak: its X server and effect are gone" wait_until 60 group_gone "${group:-0}"
+}
+
+# A second command waits while another builds (holds the lock), says so, and then carries on.
+case_lock() {
+  local lock pid got=0
+  exec {lock}>>"$build_dir/.effets-lock"
+  flock "$lock"
+  start_front_door env EFFETS_BUILD_DIR="$build_dir" "$effets" list >"$tmp/out" 2>"$tmp/err"
+  check "the second command says it waits" wait_until 60 grep -q "waiting for another ./effets to finish building" "$tmp/err"
+  check "and waits" kill -0 "$pid"
+  check "and has listed nothing yet" [ ! -s "$tmp/out" ]
+  flock -u "$lock"
+  exec {lock}>&-
+  wait "$pid" || got=$?
+  check "once the lock is free it lists the effects (status $got)" bash -c '[ "$1" -eq 0 ] && grep -q "^effet_r1 " "$2"' _ "$got" "$tmp/out"
+}
+
+# A build that fails stops the command with the build's status; it is never read as a bad name.
+case_failed_build() {
+  local broken="$tmp/broken" got=0
+  mkdir "$broken"
+  echo "not a cache" >"$broken/CMakeCache.txt"
+  EFFETS_BUILD_DIR="$broken" "$effets" run effet_r1 >/dev/null 2>"$tmp/err" || got=$?
+  check "a failed build fails the command (status $got)" holds "$got != 0 && $got != 2"
+  check "and is not taken for a missing effect" bash -c '! grep -q "no effect named" "$1"' _ "$tmp/err"
+}
+
+# A build folder this user cannot write (a read-only checkout) is used as it is.
+case_read_only() {
+  [ "$(id -u)" -eq 0 ] || { echo "needs root, to run as a user who cannot write the build"; exit "$skip"; }
+  other_user_can_run || { echo "the checkout cannot be read by another user"; exit "$skip"; }
+  local got=0
+  as_other_user env EFFETS_BUILD_DIR="$build_dir" "$effets" list >"$tmp/out" 2>"$tmp/err" || got=$?
+  check "list from a build that cannot be written (status $got): $(head -c 300 "$tmp/err")" [ "$got" -eq 0 ]
+  check "lists the effects" grep -q "^effet_r1 " "$tmp/out"
+  got=0
+  mkdir -m 1777 "$tmp/shared"
+  as_other_user env EFFETS_BUILD_DIR="$build_dir" TMPDIR="$tmp/shared" "$effets" run effet_r1 -frames 2 >/dev/null 2>"$tmp/err" || got=$?
+  check "run with no display from it (status $got): $(head -c 300 "$tmp/err")" [ "$got" -eq 0 ]
+  check "puts the picture in a folder of its own" compgen -G "$tmp/shared/effets-effet_r1.*/frame-00002.png"
+  got=0
+  mkdir -m 555 "$tmp/unwritable"
+  as_other_user env EFFETS_BUILD_DIR="$tmp/unwritable/build" "$effets" list >/dev/null 2>"$tmp/err" || got=$?
+  check "with no build and no place for one (status $got)" [ "$got" -eq 2 ]
+  check "it says in one line to set EFFETS_BUILD_DIR: $(cat "$tmp/err")" \
+    bash -c '[ "$(wc -l <"$1")" -eq 1 ] && grep -q "set EFFETS_BUILD_DIR" "$1"' _ "$tmp/err"
+}
+
+# The frames' delays, in hundredths of a second, read from the GIF's graphic control extensions.
+gif_delays() {
+  local -a byte
+  mapfile -t byte < <(od -An -v -tu1 -w1 "$1" | tr -d ' ')
+  local at=13 count="${#byte[@]}" packed
+  [ "$count" -gt 13 ] && [ "${byte[0]}${byte[1]}${byte[2]}" = 717370 ] || return 1  # "GIF"
+  packed="${byte[10]}"
+  ((packed & 128)) && at=$((at + 3 * (1 << ((packed & 7) + 1))))
+  while [ "$at" -lt "$count" ]; do
+    case "${byte[at]}" in
+      33)  # an extension; 249 is a graphic control extension: size 4, flags, delay (2 bytes)
+        [ "${byte[at + 1]}" -ne 249 ] || printf '%d\n' $((byte[at + 4] | byte[at + 5] << 8))
+        at=$((at + 2)) ;;
+      44)  # an image: its descriptor, its own colour table, the code size, then its data
+        packed="${byte[at + 9]}"
+        at=$((at + 10))
+        ((packed & 128)) && at=$((at + 3 * (1 << ((packed & 7) + 1))))
+        at=$((at + 1)) ;;
+      59) return 0 ;;  # the end
+      *) return 1 ;;
+    esac
+    while [ "${byte[at]:-0}" -ne 0 ]; do at=$((at + byte[at] + 1)); done  # the data's sub-blocks
+    at=$((at + 1))
+  done
+  return 1
+}
+
+# A GIF's delays are whole hundredths, never below 2 (browsers play 0 and 1 as 10), the same for
+# every frame, and add up to the effect's own time: frames * step milliseconds.
+case_gif_timing() {
+  need_ffmpeg
+  local frames=30 step delay expected total count
+  for step in 16 5 30; do
+    check "a GIF at $step ms a frame is made" "$source_dir/tools/capture" "$build_dir/bin/effet_r1_headless" effet_r1 \
+      --frames "$frames" --step "$step" --size 32x32 --gif "$tmp/$step.gif" 2>/dev/null
+    local delays=()
+    mapfile -t delays < <(gif_delays "$tmp/$step.gif")
+    expected=$(((step + 9) / 10))
+    [ "$expected" -ge 2 ] || expected=2
+    total=0
+    count=0
+    for delay in "${delays[@]}"; do
+      total=$((total + delay * 10))
+      [ "$delay" -ne "$expected" ] || count=$((count + 1))
+    done
+    check "$step ms: every one of the ${#delays[@]} delays is $expected hundredths (${delays[*]})" \
+      holds "${#delays[@]} > 0 && $count == ${#delays[@]}"
+    check "$step ms: they last $total ms, the effect's $((frames * step)) ms within one frame" \
+      holds "$total - $frames * $step <= $expected * 10 && $frames * $step - $total <= $expected * 10"
+  done
+}
+
+# A user who is not root is told the two ways to install what is missing.
+case_missing_packages() {
+  other_user_can_run || { echo "the checkout cannot be read by another user"; exit "$skip"; }
+  mkdir "$tmp/fake"
+  printf '#!/bin/sh\nexit 1\n' >"$tmp/fake/dpkg-query"  # nothing is installed
+  chmod 755 "$tmp/fake" "$tmp/fake/dpkg-query"
+  local got=0
+  as_other_user env PATH="$tmp/fake:$PATH" EFFETS_BUILD_DIR="$tmp/no-build" "$effets" list 2>"$tmp/err" || got=$?
+  check "missing packages stop the command (status $got)" [ "$got" -eq 1 ]
+  check "with the sudo form: $(cat "$tmp/err")" grep -qF "sudo apt-get update && sudo apt-get install -y g++ cmake" "$tmp/err"
+  check "and the su form" grep -qF "su -c 'apt-get update && apt-get install -y g++ cmake" "$tmp/err"
+  check "before building" [ ! -e "$tmp/no-build" ]
+}
+
+# With no display, run's own options are the off-screen ones: a short run still leaves its last
+# frame, and -out is honoured.
+case_run_off_screen() {
+  local got=0
+  EFFETS_BUILD_DIR="$build_dir" "$effets" run effet_r1 -frames 5 -out "$tmp/five" 2>"$tmp/err" || got=$?
+  check "run -frames 5 -out DIR with no display (status $got)" [ "$got" -eq 0 ]
+  check "draws its last frame into DIR" [ -f "$tmp/five/frame-00005.png" ]
+  check "and says so: $(cat "$tmp/err")" grep -qF "1 picture(s) of 5 frames in $tmp/five" "$tmp/err"
+}
+
+case "$case_name" in
+  refusals | names | cancel_capture | kill_capture | cancel_run_and_soak | lock | failed_build | read_only | gif_timing | \
+    missing_packages | run_off_screen) "case_$case_name" ;;
+  *) echo "unknown case '$case_name'" >&2; exit 2 ;;
+esac
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
