@@ -19,8 +19,10 @@ namespace {
 using noclear_test::Curve;
 using noclear_test::EffectCalls;
 
-// The stroke's inner end: a fifth of the way in, in double from the float coordinate.
-float Inner(float coordinate) { return F(double(coordinate) - 0.2 * double(coordinate)); }
+// The stroke's inner end: a fifth of the way in, in double from the float coordinate. Kept out
+// of line: inlined where both ends are built, g++ 12 -O2 vectorises the pair and works from the
+// curve's double values instead of the floats (an SLP miscompile), one ulp off at frame 3.
+[[gnu::noinline]] float Inner(float coordinate) { return F(double(coordinate) - 0.2 * double(coordinate)); }
 
 // One frame's own calls: the stroke from the curve at phase phi a fifth of the way in.
 trace::Calls StrokeFrame(double phi) {
