@@ -20,7 +20,7 @@ const int kPoolSize = 1000;
 
 // Only x, y, vx, vy and age play a part: the colours are fixed and nothing fades.
 Particle particles[kPoolSize];
-int particle_index;     // the pool's loop index, shared by main and Draw
+int particle_index;     // the pool's loop index: global, since main's fill and Draw's walk share it
 
 static const ShellSettings& settings = ShellSettingsFor("effet_r7");
 

@@ -19,7 +19,7 @@
 const int kPoolSize = 1000;
 
 Particle2D particles[kPoolSize];
-int particle_index;     // the pool's loop index, shared by main and Draw
+int particle_index;     // the pool's loop index: global, since main's fill and Draw's walk share it
 float arc_en_ciel;      // the colour phase of new particles, in radians
 
 static const ShellSettings& settings = ShellSettingsFor("effet_r8");

@@ -13,12 +13,13 @@
 
 #include "shell/effect_shell.h"
 #include "shell/particle.h"
+#include "shell/rainbow.h"
 #include "shell/random.h"
 
 const int kPoolSize = 5000;
 
 Particle particles[kPoolSize];
-int particle_index;     // the pool's loop index, shared by main and Draw
+int particle_index;     // the pool's loop index: global, since main's fill and Draw's walk share it
 double angle;           // the cloud's turn, degrees
 float arc_en_ciel;      // the rainbow phase of new particles
 

@@ -9,7 +9,7 @@
 #include <GL/glut.h>
 
 #include "shell/effect_shell.h"
-#include "shell/particle.h"
+#include "shell/rainbow.h"
 
 float a;            // the camera stands at (a, a, 8)
 float arc_en_ciel;  // the rainbow phase, one step a frame

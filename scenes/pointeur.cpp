@@ -8,7 +8,7 @@
 #include <GL/glut.h>
 
 #include "shell/effect_shell.h"
-#include "shell/particle.h"
+#include "shell/rainbow.h"
 #include "shell/random.h"
 
 float a;            // the camera stands at (a, a, 8)

@@ -13,20 +13,21 @@ enum class GlPreset { AdditiveSprites, Additive, Plain, AdditiveLines, BlendedLi
 // What Draw clears at the start of a frame.
 enum class FrameClear { ColourAndDepth, Nothing };
 
+// A row of the table; the fields that a row leaves out keep the defaults given here.
 struct ShellSettings {
   const char* program;  // executable name
   const char* title;    // window title
+  const char* summary;  // one line on what the effect shows
   int width, height;    // initial window size
   int x, y;             // initial window position
   unsigned display_mode;
   StartupPattern pattern;
   double field_of_view, near_plane, far_plane;  // gluPerspective, degrees and distances
   GlPreset preset;
-  bool smooth_shading;  // extras, set after the preset in this order;
-  float point_size;     // 0 means not set
-  float line_width;     // 0 means not set
-  FrameClear clear;
-  const char* summary;  // one line on what the effect shows
+  bool smooth_shading = false;  // extras, set after the preset in this order;
+  float point_size = 0;         // 0 means not set
+  float line_width = 0;         // 0 means not set
+  FrameClear clear = FrameClear::ColourAndDepth;
 };
 
 // Every program of the collection, in the order people meet them.

@@ -2,10 +2,12 @@
 
 #include <GL/glut.h>
 
-#include <cmath>
 #include <cstdint>
 
+namespace {
+// The elapsed-time reading of FrameDelta's previous call, in milliseconds; 0 at load.
 int previous = 0;
+}  // namespace
 
 int FrameDelta() {
   const int now = glutGet(GLUT_ELAPSED_TIME);
@@ -15,18 +17,4 @@ int FrameDelta() {
   return result;
 }
 
-Rgb RainbowColor(float phase) {
-  Rgb colour;
-  colour.r = std::cos(double(phase / 20.0f));
-  colour.g = std::sin(double(phase / 25.0f));
-  colour.b = 1 - 0.5 * std::cos(double(phase / 17.0f));
-  return colour;
-}
-
-Rgb RainbowColorMultiply(float phase) {
-  Rgb colour;
-  colour.r = std::cos(0.05 * phase);
-  colour.g = std::sin(0.04 * phase);
-  colour.b = 1 - 0.5 * std::cos(0.0588 * phase);
-  return colour;
-}
+void ResetFrameClock() { previous = 0; }

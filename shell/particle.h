@@ -1,4 +1,4 @@
-// The particle records, the frame clock and the rainbow colour shared by the particle effects.
+// The particle records and the frame clock shared by the particle effects.
 #pragma once
 
 // Twelve 32-bit floats; each program gives the fields their roles.
@@ -35,19 +35,10 @@ static_assert(sizeof(Particle) == 48, "Particle is twelve packed floats");
 static_assert(sizeof(SizedParticle) == 52, "SizedParticle is thirteen packed floats");
 static_assert(sizeof(Particle2D) == 36, "Particle2D is nine packed floats");
 
-struct Rgb {
-  float r, g, b;
-};
-
-// The elapsed-time reading of FrameDelta's previous call, in milliseconds; 0 at load.
-extern int previous;
-
 // Milliseconds of the GLUT elapsed-time clock since the previous call (since GLUT started, the
 // first time). The difference wraps, so the 32-bit clock may roll over without a huge step.
 int FrameDelta();
 
-// (cos(p/20), sin(p/25), 1 - 0.5 cos(p/17)), the divisions in single precision.
-Rgb RainbowColor(float phase);
-
-// (cos(0.05 p), sin(0.04 p), 1 - 0.5 cos(0.0588 p)), the products in double precision.
-Rgb RainbowColorMultiply(float phase);
+// Forgets the previous reading, as at load, so that the next FrameDelta counts from 0 again:
+// for a test that starts a program afresh in the same process.
+void ResetFrameClock();

@@ -85,7 +85,7 @@ class BurstTest : public testing::Test {
     SeedRand(1);
     if (Row().angle != nullptr) *Row().angle = 0;
     arc_en_ciel = 0;
-    previous = 0;
+    ResetFrameClock();
   }
 
   int Corners() const { return burst::Corners(Row()); }

@@ -8,55 +8,35 @@
 #include <cmath>
 
 #include "expected.h"
+#include "noclear_cases.h"
 #include "noclear_trace.h"
 #include "program.h"
 #include "shell/random.h"
 #include "trace/trace.h"
 
-extern float brightness;
-extern float curve_phase;
-
 namespace {
 
 using noclear_test::Curve;
 using noclear_test::EffectCalls;
-using noclear_test::PhaseAfter;
 
-// The stroke's inner end: a fifth of the way in, in double from the float coordinate.
-float Inner(float coordinate) { return F(double(coordinate) - 0.2 * double(coordinate)); }
+// The stroke's inner end: a fifth of the way in, in double from the float coordinate. Kept out
+// of line: inlined where both ends are built, g++ 12 -O2 vectorises the pair and works from the
+// curve's double values instead of the floats (an SLP miscompile), one ulp off at frame 3.
+[[gnu::noinline]] float Inner(float coordinate) { return F(double(coordinate) - 0.2 * double(coordinate)); }
 
-class EffetNc3 : public testing::Test {
- protected:
-  void SetUp() override {
-    trace::Reset();
-    SeedRand(1);
-    brightness = -1;  // main must set both
-    curve_phase = -1;
-  }
-
-  trace::Run Start(int frames) { return trace::RunProgram(effet_main, frames, {"effet_nc3"}); }
-
-  static trace::Calls StrokeFrame(double phi) {
-    const noclear_test::CurveXY p = Curve(phi);
-    return {{"glPushMatrix", {}},
-            {"glBegin", {GL_LINES}},
-            {"glColor3f", {1.0f, 0.5f, F(0.3 * 1.0)}},
-            {"glVertex3f", {p.x, p.y, 0.0f}},
-            {"glColor3f", {0.0f, 0.0f, 0.0f}},
-            {"glVertex3f", {Inner(p.x), Inner(p.y), 0.0f}},
-            {"glEnd", {}},
-            {"glPopMatrix", {}},
-            {"glutSwapBuffers", {}},
-            {"glutPostRedisplay", {}}};
-  }
-};
-
-TEST_F(EffetNc3, MainSetsTheGlobalsInTheNoClearOrder) {
-  const trace::Run run = Start(0);
-  EXPECT_EQ(brightness, 1.0f);
-  EXPECT_EQ(curve_phase, 0.0f);
-  noclear_test::ExpectNoClearStartUpOrder(run.start_up);
+// One frame's own calls: the stroke from the curve at phase phi a fifth of the way in.
+trace::Calls StrokeFrame(double phi) {
+  const noclear_test::CurveXY p = Curve(phi);
+  return noclear_test::ShadedLineFrame(p, {Inner(p.x), Inner(p.y)});
 }
+
+// One bright stroke a frame, nothing drawn from the generator.
+const NoClearProgram kRow{"effet_nc3", 1.0f, 0.056, 0, true, 200, 500,
+                          [](float phase, ExampleRand&) { return StrokeFrame(phase); }};
+
+INSTANTIATE_TEST_SUITE_P(EffetNc3, NoClearCurves, testing::Values(kRow));
+
+using EffetNc3 = NoClearProgramTest<kRow>;
 
 TEST_F(EffetNc3, FirstStrokeRunsFromTheTopDownToFourThenOneStepOn) {
   const trace::Run run = Start(2);
@@ -72,29 +52,15 @@ TEST_F(EffetNc3, FirstStrokeRunsFromTheTopDownToFourThenOneStepOn) {
 }
 
 TEST_F(EffetNc3, EveryStrokeIsAFifthOfItsPointsDistanceForOneThousandFrames) {
-  const int frames = 1000;
-  ASSERT_NE(PhaseAfter(frames, 0.056), F(frames * 0.056));
+  // The calls themselves are compared with the formulas frame by frame in NoClearCurves.
   Start(0);
-  for (int frame = 0; frame < frames; ++frame) {
-    const trace::Calls own = EffectCalls(trace::Frame());
-    ASSERT_EQ(own, StrokeFrame(double(PhaseAfter(frame, 0.056)))) << "frame " << frame;
-    const std::vector<trace::Vertex> stroke = trace::Vertices(own);
+  for (int frame = 0; frame < 1000; ++frame) {
+    const std::vector<trace::Vertex> stroke = trace::Vertices(EffectCalls(trace::Frame()));
+    ASSERT_EQ(stroke.size(), 2u) << "frame " << frame;
     const double distance = std::hypot(stroke[0].x, stroke[0].y);
-    ASSERT_NEAR(std::hypot(stroke[0].x - stroke[1].x, stroke[0].y - stroke[1].y), 0.2 * distance, 1e-5);
+    ASSERT_NEAR(std::hypot(stroke[0].x - stroke[1].x, stroke[0].y - stroke[1].y), 0.2 * distance, 1e-5)
+        << "frame " << frame;
   }
-  EXPECT_EQ(curve_phase, PhaseAfter(frames, 0.056));
-}
-
-TEST_F(EffetNc3, DrawsNothingFromTheGenerator) {
-  Start(5);
-  ExampleRand rand;
-  EXPECT_EQ(Rand(), rand());
-}
-
-TEST_F(EffetNc3, ReshapeResetsTheTranslationAndTheNextFrameDrawsUnderIt) {
-  Start(1);
-  EXPECT_EQ(trace::Reshape(200, 500), noclear_test::ExpectedReshape(200, 500));
-  EXPECT_EQ(EffectCalls(trace::Frame(), 200, 500), StrokeFrame(double(F(0.056))));
 }
 
 }  // namespace

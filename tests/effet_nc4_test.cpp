@@ -6,54 +6,32 @@
 #include <gtest/gtest.h>
 
 #include "expected.h"
+#include "noclear_cases.h"
 #include "noclear_trace.h"
 #include "program.h"
 #include "shell/random.h"
 #include "trace/trace.h"
-
-extern float brightness;
-extern float curve_phase;
 
 namespace {
 
 using noclear_test::Curve;
 using noclear_test::PhaseAfter;
 
-class EffetNc4 : public testing::Test {
- protected:
-  void SetUp() override {
-    trace::Reset();
-    SeedRand(1);
-    brightness = -1;  // main must set both
-    curve_phase = -1;
-  }
-
-  trace::Run Start(int frames) { return trace::RunProgram(effet_main, frames, {"effet_nc4"}); }
-
-  // One whole frame: the head at the float phase, the tail 0.28 behind it in double.
-  static trace::Calls SegmentFrame(float phase) {
-    const noclear_test::CurveXY head = Curve(double(phase));
-    const noclear_test::CurveXY tail = Curve(double(phase) - 0.28);
-    return {{"glClear", {GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT}},
-            {"glPushMatrix", {}},
-            {"glBegin", {GL_LINES}},
-            {"glColor3f", {1.0f, 0.5f, F(0.3 * 1.0)}},
-            {"glVertex3f", {head.x, head.y, 0.0f}},
-            {"glColor3f", {0.0f, 0.0f, 0.0f}},
-            {"glVertex3f", {tail.x, tail.y, 0.0f}},
-            {"glEnd", {}},
-            {"glPopMatrix", {}},
-            {"glutSwapBuffers", {}},
-            {"glutPostRedisplay", {}}};
-  }
-};
-
-TEST_F(EffetNc4, MainSetsTheGlobalsInTheNoClearOrder) {
-  const trace::Run run = Start(0);
-  EXPECT_EQ(brightness, 1.0f);
-  EXPECT_EQ(curve_phase, 0.0f);
-  noclear_test::ExpectNoClearStartUpOrder(run.start_up);
+// One whole frame: the head at the float phase, the tail 0.28 behind it in double.
+trace::Calls SegmentFrame(float phase) {
+  trace::Calls frame{{"glClear", {GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT}}};
+  const trace::Calls line = noclear_test::ShadedLineFrame(Curve(double(phase)), Curve(double(phase) - 0.28));
+  frame.insert(frame.end(), line.begin(), line.end());
+  return frame;
 }
+
+// One segment a frame in a cleared window, nothing drawn from the generator; no picture kept.
+const NoClearProgram kRow{"effet_nc4", 1.0f, 0.02, 0, false, 1024, 256,
+                          [](float phase, ExampleRand&) { return SegmentFrame(phase); }};
+
+INSTANTIATE_TEST_SUITE_P(EffetNc4, NoClearCurves, testing::Values(kRow));
+
+using EffetNc4 = NoClearProgramTest<kRow>;
 
 TEST_F(EffetNc4, FirstSegmentRunsFromTheTopBackToItsTailThenOneStepOn) {
   const trace::Run run = Start(2);
@@ -83,24 +61,6 @@ TEST_F(EffetNc4, TailPhaseIsNotRoundedToAFloat) {
   Start(0);
   for (int n = 0; n < frame; ++n) trace::Frame();
   EXPECT_EQ(trace::Frame(), SegmentFrame(PhaseAfter(frame, 0.02))) << "frame " << frame;
-}
-
-TEST_F(EffetNc4, PhaseStepsByTwoHundredthsStoredAsAFloat) {
-  const int frames = 1000;
-  ASSERT_NE(PhaseAfter(frames, 0.02), F(frames * 0.02));
-  Start(0);
-  for (int frame = 0; frame < frames; ++frame) {
-    ASSERT_EQ(trace::Frame(), SegmentFrame(PhaseAfter(frame, 0.02))) << "frame " << frame;
-  }
-  EXPECT_EQ(curve_phase, PhaseAfter(frames, 0.02));
-  ExampleRand rand;
-  EXPECT_EQ(Rand(), rand()) << "no draw from the generator";
-}
-
-TEST_F(EffetNc4, ReshapeResetsTheTranslationAndTheNextFrameDrawsUnderIt) {
-  Start(1);
-  EXPECT_EQ(trace::Reshape(1024, 256), noclear_test::ExpectedReshape(1024, 256));
-  EXPECT_EQ(trace::Frame(), SegmentFrame(F(0.02)));
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ class EffetR12 : public testing::Test {
     SeedRand(1);
     angle = 0;
     arc_en_ciel = 0;
-    previous = 0;
+    ResetFrameClock();
   }
 
   static void ParkAll() {

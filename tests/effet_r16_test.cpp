@@ -60,7 +60,7 @@ class EffetR16 : public testing::Test {
     trace::Reset();
     SeedRand(1);
     arc_en_ciel = 0;
-    previous = 0;
+    ResetFrameClock();
   }
 
   static void ParkAll() {

@@ -24,30 +24,6 @@ namespace {
 
 constexpr int kPool = 500;
 
-// The example generator from any state, for following the draws of a frame.
-class Generator {
- public:
-  explicit Generator(std::uint32_t state) : state_(state) {}
-  int operator()() {
-    state_ = state_ * 1103515245u + 12345u;
-    return static_cast<int>((state_ / 65536u) % 32768u);
-  }
-  void Skip(int draws) {
-    for (int i = 0; i < draws; ++i) (*this)();
-  }
-
- private:
-  std::uint32_t state_;
-};
-
-// The state from which one step of the generator leads to `state`.
-std::uint32_t StateBefore(std::uint32_t state) {
-  const std::uint32_t a = 1103515245u;
-  std::uint32_t inverse = a;  // Newton's iteration for the inverse modulo 2^32
-  for (int i = 0; i < 5; ++i) inverse *= 2u - a * inverse;
-  return (state - 12345u) * inverse;
-}
-
 // A still particle with the given fields, the colour white.
 SizedParticle Still(float x, float y, float param, float size, float life, float age) {
   return SizedParticle{x, y, 0, 0, 0, 0, param, size, 1, 1, 1, life, age};
@@ -59,12 +35,12 @@ class EffetR5 : public testing::Test {
     trace::Reset();
     SeedRand(1);
     arc_en_ciel = 0;
-    previous = 0;
+    ResetFrameClock();
   }
 
   // The generator as it stands after main has filled the pool.
-  static Generator AfterStart() {
-    Generator rand(1);
+  static ExampleRand AfterStart() {
+    ExampleRand rand(1);
     rand.Skip(3 * kPool);
     return rand;
   }
@@ -72,7 +48,7 @@ class EffetR5 : public testing::Test {
 
 TEST_F(EffetR5, FirstGenerationTakesDirectionAccelerationAndSizeFromThreeDrawsInTurn) {
   StartProgram({0});
-  Generator rand(1);
+  ExampleRand rand(1);
   for (int n = 0; n < kPool; ++n) {
     const int k = rand();
     const int k_param = rand();
@@ -95,9 +71,9 @@ TEST_F(EffetR5, FirstGenerationTakesDirectionAccelerationAndSizeFromThreeDrawsIn
 
 TEST_F(EffetR5, SizeDrawOfZeroGivesSizeZero) {
   // Seeded so that the third draw of the spawn, the size, comes from a state whose draw is 0.
-  const std::uint32_t before_size = StateBefore(0x80000000u);
-  const std::uint32_t seed = StateBefore(StateBefore(before_size));
-  Generator rand(seed);
+  const std::uint32_t before_size = ExampleRand::StateBefore(0x80000000u);
+  const std::uint32_t seed = ExampleRand::StateBefore(ExampleRand::StateBefore(before_size));
+  ExampleRand rand(seed);
   const int k = rand();
   const int k_param = rand();
   ASSERT_EQ(rand(), 0);
@@ -139,7 +115,7 @@ TEST_F(EffetR5, EveryPointIsItsOwnBatchWithItsSize) {
 
 TEST_F(EffetR5, PointOfOneParticleWithEitherSign) {
   StartProgram({92});  // dt = 0.1
-  Generator rand = AfterStart();
+  ExampleRand rand = AfterStart();
   // From (1, 0) at velocity (10, 0), acceleration 2, at age 0.5: x = 1 + 5 + 2 * 0.25 = 6.5;
   // y = 0 - (+-2) * 0.25.
   particles[0] = SizedParticle{1, 0, 0, 10, 0, 0, 2, 4, 1, 0.5f, 0.25f, 0.5f, 0.5f};
@@ -162,7 +138,7 @@ TEST_F(EffetR5, PointOfOneParticleWithEitherSign) {
 
 TEST_F(EffetR5, SignIsDrawnForEveryParticleInEveryFrame) {
   StartProgram({92}, 92);
-  Generator rand = AfterStart();
+  ExampleRand rand = AfterStart();
   for (int frame = 0; frame < 3; ++frame) {
     // Every particle still at the centre, acceleration 4, age 0.5: drawn at y = -+1.
     for (int n = 0; n < kPool; ++n) particles[n] = Still(0, 0, 4, 1, 1, 0.5f);
@@ -181,7 +157,7 @@ TEST_F(EffetR5, SignIsDrawnForEveryParticleInEveryFrame) {
 
 TEST_F(EffetR5, RespawnIsDecidedByThisFramesSign) {
   StartProgram({92});
-  Generator rand = AfterStart();
+  ExampleRand rand = AfterStart();
   // At y = -9.5 with acceleration 2.5 at age 0.5 a particle is drawn at -9.5 -+ 0.625: below
   // the cut with the sign +1, above it with -1.
   for (int n = 0; n < kPool; ++n) particles[n] = Still(0, -9.5f, 2.5f, 1, 1, 0.5f);
@@ -265,7 +241,7 @@ TEST_F(EffetR5, FrameInTheSameMillisecondAgesNothingButFadesDrawsSignsAndAdvance
   EXPECT_EQ(arc_en_ciel, 1.0f);
   // No particle died in either frame, and the generator moved on by one draw per particle in
   // each of them.
-  Generator rand = AfterStart();
+  ExampleRand rand = AfterStart();
   rand.Skip(2 * kPool);
   EXPECT_EQ(Rand(), rand());
 }

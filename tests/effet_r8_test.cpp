@@ -34,7 +34,7 @@ class EffetR8 : public testing::Test {
     trace::Reset();
     SeedRand(1);
     arc_en_ciel = 0;
-    previous = 0;
+    ResetFrameClock();
   }
 };
 

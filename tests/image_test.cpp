@@ -5,9 +5,15 @@
 // Adding a program is one row in kCases.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "built_programs.h"
 #include "image_support.h"
 
 namespace {
@@ -127,6 +133,39 @@ TEST_P(ProgramImage, ShowsItsPictureInItsColoursAndMoves) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramImage, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<ImageCase>& info) { return std::string(info.param.program); });
+
+const std::set<std::string> kBuilt(std::begin(kBuiltPrograms), std::end(kBuiltPrograms));
+
+// A program the build makes but no row names would go unlooked-at: the rows and the build agree.
+TEST(ProgramImageRows, NameExactlyTheProgramsTheBuildMakes) {
+  std::set<std::string> rows;
+  for (const ImageCase& row : kCases) EXPECT_TRUE(rows.insert(row.program).second) << row.program << " twice";
+  EXPECT_EQ(rows, kBuilt);
+}
+
+// The gallery renders what the program table lists (itself held to the build by the shell's
+// tests) and shows docs/gallery/NAME.png for each: one still for every program, none for a
+// program that is gone, and no frame set aside for a program that does not exist.
+TEST(Gallery, HasAStillForEveryProgramTheBuildMakesAndNoOther) {
+  const std::filesystem::path gallery = std::filesystem::path(EFFETS_SOURCE_DIR) / "docs" / "gallery";
+  std::set<std::string> stills;
+  for (const auto& entry : std::filesystem::directory_iterator(gallery)) {
+    if (entry.path().extension() == ".png") stills.insert(entry.path().stem().string());
+  }
+  EXPECT_EQ(stills, kBuilt) << "./effets gallery makes the stills anew";
+}
+
+TEST(Gallery, ChoosesFramesOnlyForProgramsTheBuildMakes) {
+  std::ifstream script(std::filesystem::path(EFFETS_SOURCE_DIR) / "tools/gallery");
+  ASSERT_TRUE(script) << "tools/gallery cannot be read";
+  const std::string text{std::istreambuf_iterator<char>(script), std::istreambuf_iterator<char>()};
+  const std::regex choice(R"(\[([a-z0-9_]+)\]=[0-9]+)");
+  int choices = 0;
+  for (std::sregex_iterator it(text.begin(), text.end(), choice), end; it != end; ++it, ++choices) {
+    EXPECT_EQ(kBuilt.count((*it)[1].str()), 1u) << "tools/gallery chooses a frame for " << (*it)[1].str();
+  }
+  EXPECT_GT(choices, 0) << "no frame choices found: has tools/gallery's still_frame table changed its form?";
+}
 
 // The phase of disco's colours stops growing in single precision during frame 1907; from then on
 // the whole figure is the clamped rainbow of 2^23, pure blue.

@@ -7,8 +7,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <string>
-#include <vector>
 
 #include "expected.h"
 #include "trace/trace.h"
@@ -106,30 +104,6 @@ inline trace::Calls EffectCalls(const trace::Calls& frame, int width = 300, int 
   trace::Calls own(frame.begin() + restore.size(), frame.end() - tail);
   own.insert(own.end(), frame.end() - 2, frame.end());
   return own;
-}
-
-// The no-clear start-up order: display mode before the window's size and position, and the
-// display callback registered before the reshape callback.
-inline void ExpectNoClearStartUpOrder(const trace::Calls& start_up) {
-  const std::vector<std::string> names = trace::Names(start_up);
-  ASSERT_GE(names.size(), 8u);
-  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 5),
-            (std::vector<std::string>{"glutInit", "glutInitDisplayMode", "glutInitWindowSize",
-                                      "glutInitWindowPosition", "glutCreateWindow"}));
-  EXPECT_EQ(start_up[1], (trace::Call{"glutInitDisplayMode", {unsigned(GLUT_RGB | GLUT_DOUBLE)}}));
-  EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
-            (std::vector<std::string>{"glutDisplayFunc", "glutReshapeFunc", "glutMainLoop"}));
-}
-
-// A resize sets the whole viewport, the projection, and the modelview translation anew.
-inline trace::Calls ExpectedReshape(int width, int height) {
-  return {{"glViewport", {0, 0, width, height}},
-          {"glMatrixMode", {GL_PROJECTION}},
-          {"glLoadIdentity", {}},
-          {"gluPerspective", {90.0, double(width) / double(height), 1.0, 100.0}},
-          {"glMatrixMode", {GL_MODELVIEW}},
-          {"glLoadIdentity", {}},
-          {"glTranslatef", {0.0f, 0.0f, -20.0f}}};
 }
 
 }  // namespace noclear_test

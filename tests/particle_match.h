@@ -31,11 +31,3 @@ inline void PrintTo(const Particle2D& p, std::ostream* out) {
   out->precision(precision);
 }
 
-// The generator state whose next draw is `draw` (0..32767): the state after the step must be
-// draw * 65536, so the step is undone with the inverse of the multiplier modulo 2^32.
-inline unsigned SeedForDraw(int draw) {
-  const unsigned a = 1103515245u;
-  unsigned inverse = a;  // Newton's iteration doubles the correct low bits each time
-  for (int i = 0; i < 5; ++i) inverse *= 2u - a * inverse;
-  return (static_cast<unsigned>(draw) * 65536u - 12345u) * inverse;
-}

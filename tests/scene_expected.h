@@ -6,30 +6,24 @@
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <string>
 #include <vector>
 
 #include "expected.h"
+#include "program.h"
+#include "startup_table.h"
 #include "trace/trace.h"
 
 namespace scene {
 
-// Callbacks are registered before the GL state is set, and Reshape leaves the projection
-// matrix selected: Draw picks the modelview matrix itself.
+// The scene start-up pattern and Reshape of the program under test, as its row of the start-up
+// table gives them: the callbacks registered before the GL state is set, and the projection
+// matrix left selected by Reshape, since Draw picks the modelview matrix itself.
 inline void ExpectScenePattern(const trace::Run& run) {
-  const std::vector<std::string> names = trace::Names(run.start_up);
-  const auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
-  EXPECT_LT(at("glutCreateWindow"), at("glutReshapeFunc"));
-  EXPECT_LT(at("glutReshapeFunc"), at("glutDisplayFunc"));
-  EXPECT_LT(at("glutDisplayFunc"), at("glClearColor"));
-  EXPECT_EQ(names.back(), "glutMainLoop");
-  const trace::Calls modes = trace::Named(run.reshape, "glMatrixMode");
-  ASSERT_EQ(modes.size(), 1u);
-  EXPECT_EQ(modes[0].i(0), GL_PROJECTION);
-  EXPECT_EQ(trace::Count(run.reshape, "glLoadIdentity"), 1u) << "only the projection is reset";
-  EXPECT_EQ(run.reshape.back().name, "gluPerspective");
+  const ExpectedRow& row = ExpectedRowFor(kProgramUnderTest);
+  ASSERT_EQ(row.family, Family::Scene);
+  EXPECT_EQ(run.start_up, ExpectedStartUp(row));
+  EXPECT_EQ(run.reshape, ExpectedReshape(row, row.width, row.height));
 }
 
 // The eye's a after the given frames, each adding the double step to the single-precision a.

@@ -6,13 +6,16 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <set>
 #include <string>
 
 #include "built_programs.h"
+#include "expected.h"
 #include "shell/effect_shell.h"
 #include "shell/particle.h"
+#include "shell/rainbow.h"
 #include "shell/random.h"
 #include "startup_table.h"
 
@@ -77,6 +80,14 @@ TEST(ShellTable, NamesExactlyTheProgramsTheBuildMakes) {
   EXPECT_EQ(built, in_table);
 }
 
+// The start-up table that the tests hold each program to names the same programs, once each.
+TEST(StartUpTable, NamesExactlyTheProgramsTheBuildMakes) {
+  std::set<std::string> in_table;
+  for (const ExpectedRow& row : ExpectedRows()) EXPECT_TRUE(in_table.insert(row.program).second) << row.program;
+  const std::set<std::string> built(std::begin(kBuiltPrograms), std::end(kBuiltPrograms));
+  EXPECT_EQ(built, in_table);
+}
+
 struct ReshapeCase {
   const char* program;
   int width, height;
@@ -114,14 +125,21 @@ class FrameDeltaClock : public testing::Test {
  protected:
   void SetUp() override {
     trace::Reset();
-    previous = 0;
+    ResetFrameClock();
   }
 };
 
 TEST_F(FrameDeltaClock, FirstCallReturnsTheTimeSinceGlutStarted) {
-  trace::SetClock({1234}, 0);
+  trace::SetClock({1234, 1300}, 0);
   EXPECT_EQ(FrameDelta(), 1234);
-  EXPECT_EQ(previous, 1234);
+  EXPECT_EQ(FrameDelta(), 66) << "the next call counts from the first reading";
+}
+
+TEST_F(FrameDeltaClock, ResetCountsFromZeroAgain) {
+  trace::SetClock({500, 700}, 0);
+  FrameDelta();
+  ResetFrameClock();
+  EXPECT_EQ(FrameDelta(), 700);
 }
 
 TEST_F(FrameDeltaClock, SteadyStepsAndTheSameMillisecond) {
@@ -142,9 +160,9 @@ TEST_F(FrameDeltaClock, WrappedClockGivesTheTrueSmallStep) {
 TEST_F(FrameDeltaClock, ReadsTheElapsedTimeOncePerCall) {
   trace::SetClock({100}, 10);
   trace::RunProgram([](int, char**) { return 0; }, 0);
-  FrameDelta();
-  FrameDelta();
-  EXPECT_EQ(previous, 110);
+  EXPECT_EQ(FrameDelta(), 100);
+  EXPECT_EQ(FrameDelta(), 10);
+  EXPECT_EQ(FrameDelta(), 10) << "each call read the clock once, so the last reading kept was 110";
 }
 
 // Values worked out from the formulas with a calculator; the tolerance is about one float ulp.
@@ -208,6 +226,35 @@ TEST(Generator, StaysWithinFifteenBitsAndReachesBothEnds) {
   }
   EXPECT_EQ(lowest, 0);
   EXPECT_EQ(highest, 32767);
+}
+
+// The tests' own copy of the generator follows the programs' one, and its inverse undoes a
+// step: the tests that seed for a chosen draw rely on both.
+TEST(Generator, TestsOwnCopyDrawsWhatTheProgramsDraw) {
+  for (const std::uint32_t seed : {1u, 0u, 12345u, 0x80000000u, 0xffffffffu}) {
+    SeedRand(seed);
+    ExampleRand rand(seed);
+    for (int n = 0; n < 1000; ++n) ASSERT_EQ(Rand(), rand()) << "seed " << seed << ", draw " << n;
+  }
+}
+
+TEST(Generator, TestsInverseUndoesOneStepOfTheForwardGenerator) {
+  for (const std::uint32_t state : {0u, 1u, 2u, 12345u, 1103515245u, 0x7fffffffu, 0x80000000u, 0xffffffffu}) {
+    EXPECT_EQ(ExampleRand::Step(ExampleRand::StateBefore(state)), state) << state;
+    EXPECT_EQ(ExampleRand::StateBefore(ExampleRand::Step(state)), state) << state;
+  }
+  // Walking the sequence from 1 forward, then back again, returns to 1.
+  std::uint32_t state = 1;
+  for (int n = 0; n < 1000; ++n) state = ExampleRand::Step(state);
+  for (int n = 0; n < 1000; ++n) state = ExampleRand::StateBefore(state);
+  EXPECT_EQ(state, 1u);
+}
+
+TEST(Generator, SeedingForADrawGivesThatDraw) {
+  for (const int draw : {0, 1, 16838, 32766, 32767}) {
+    SeedRand(ExampleRand::StateBeforeDraw(draw));
+    EXPECT_EQ(Rand(), draw);
+  }
 }
 
 TEST(Generator, ReseedingRestartsTheSequence) {

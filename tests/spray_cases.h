@@ -54,7 +54,7 @@ class SprayTest : public testing::Test {
   void SetUp() override {
     trace::Reset();
     SeedRand(1);
-    previous = 0;
+    ResetFrameClock();
     for (int n = 0; n < Row().pool; ++n) particles[n] = Particle{};
   }
 

@@ -89,7 +89,7 @@ class StreakTest : public testing::Test {
     SeedRand(1);
     angle = 0;
     arc_en_ciel = 0;
-    previous = 0;
+    ResetFrameClock();
   }
 
   void ParkAll() const {

@@ -26,7 +26,7 @@ TEST_P(Streaks, WidthIsTheDrawTimesOneThousandthPassedOnAsItIs) {
     SCOPED_TRACE(c.draw);
     trace::Reset();
     StartProgram({0});
-    SeedRand(SeedForDraw(c.draw));
+    SeedRand(ExampleRand::StateBeforeDraw(c.draw));
     const trace::Calls frame = trace::Frame();
     EXPECT_EQ(trace::Named(frame, "glLineWidth")[0], (trace::Call{"glLineWidth", {c.width}}));
   }

@@ -108,7 +108,7 @@ class WindTest : public testing::Test {
     trace::Reset();
     SeedRand(1);
     arc_en_ciel = 0;
-    previous = 0;
+    ResetFrameClock();
   }
 
   void ParkAll() const {
