@@ -325,7 +325,8 @@ TEST(WebRaster, CoverageFadesOverHalfAPixelAtLineEdgesAndOverAPixelInsideRoundPo
       {{0, 5, 0.25f, 0.5f}, 0.75f},   // a quarter pixel from the end
       {{0, 0, 0, 0}, 1},            // filled
       {{0.6f, 0.8f, 0, -2}, 1},     // a pixel inside a radius-2 point's rim
-      {{1.2f, 1.6f, 0, -2}, 0},     // on the rim
+      {{1.2f, 1.6f, 0, -2}, 1.0f / 255},  // on the rim: still written, at the least coverage
+      {{1.21f, 1.6f, 0, -2}, 0},    // just beyond it
       {{0, -1.5f, 0, -2}, 0.5f},    // half a pixel inside it
       {{0.1f, 0.1f, 0, -0.1f}, 0},  // beyond a tiny point's radius
   };
@@ -349,18 +350,19 @@ TEST_F(Layer, APointBecomesTheSquareOfPixelsItCovers) {
   EXPECT_NEAR(bottom, 59, 1e-4); EXPECT_NEAR(top, 62, 1e-4);
 }
 
-TEST_F(Layer, ASmoothPointIsRoundWithItsOwnSize) {
+TEST_F(Layer, ASmoothPointIsRoundWithItsOwnSizeAndAtLeastTwoPixelsAcross) {
   gl.Enable(GL_POINT_SMOOTH, true);
-  for (float size : {1.5f, 3.0f}) {
+  for (float size : {1.5f, 3.0f, 0.2f}) {
     gl.PointSize(size);
     gl.Begin(GL_POINTS);
     gl.Vertex(0, 0, 0);
     gl.End();
   }
   const std::vector<DrawVertex> v = AllVertices();
-  ASSERT_EQ(v.size(), 12u);
-  EXPECT_EQ(v[0].shape[3], -0.75f);
+  ASSERT_EQ(v.size(), 18u);
+  EXPECT_EQ(v[0].shape[3], -1.0f);  // 1.5 is drawn 2 across
   EXPECT_EQ(v[6].shape[3], -1.5f);
+  EXPECT_EQ(v[12].shape[3], -1.0f);  // so is 0.2: a pixel-sized dot still lights its pixels
   // The quad reaches the radius, and the shape holds the offset from the centre.
   EXPECT_NEAR(WindowX(v[6]) - 50, -1.5f, 1e-4);
   EXPECT_NEAR(v[6].shape[0], -1.5f, 1e-6);

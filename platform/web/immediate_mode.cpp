@@ -11,6 +11,10 @@ namespace {
 constexpr float kLineFade = 0.5f;
 // The widest non-smooth line Mesa's llvmpipe draws (GL_ALIASED_LINE_WIDTH_RANGE is 1..255).
 constexpr float kMaxLineWidth = 255.0f;
+// The least coverage of a pixel a round point reaches, so that it is still written.
+constexpr float kLeastPointCoverage = 1.0f / 255.0f;
+// Mesa's llvmpipe draws a round point at least two pixels across, whatever its size.
+constexpr float kLeastSmoothPointSize = 2.0f;
 constexpr std::size_t kMaxMatrixDepth = 32;
 
 std::uint8_t ToColourByte(float value) {
@@ -59,9 +63,10 @@ float CoverageOf(const float shape[4]) {
     return across * from_start * from_end;
   }
   if (shape[3] < 0.0f) {
-    // Full within a pixel of the rim, fading to nothing at the radius, as Mesa's round points.
-    const float radius = -shape[3];
-    return std::clamp(radius - std::hypot(shape[0], shape[1]), 0.0f, 1.0f);
+    // Full within a pixel of the rim, fading towards it; a pixel whose centre is on the disc,
+    // its rim included, is drawn, as Mesa's round points.
+    const float inside = -shape[3] - std::hypot(shape[0], shape[1]);
+    return inside < 0.0f ? 0.0f : std::clamp(inside, kLeastPointCoverage, 1.0f);
   }
   return 1.0f;
 }
@@ -423,7 +428,7 @@ void ImmediateMode::EmitPoint(const PendingVertex& p) {
   const Vec4 centre = ToWindow(p.clip);
   DrawVertex corners[4];
   if (attributes_.point_smooth) {
-    const float radius = attributes_.point_size / 2;
+    const float radius = std::max(attributes_.point_size, kLeastSmoothPointSize) / 2;
     const float reach = radius;
     const float offsets[4][2] = {{-reach, -reach}, {-reach, reach}, {reach, reach}, {reach, -reach}};
     for (int i = 0; i < 4; ++i) {

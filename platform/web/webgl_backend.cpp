@@ -38,13 +38,15 @@ varying vec4 v_shape;
 uniform int u_alpha_function;  // GL's alpha function less GL_NEVER
 uniform float u_alpha_reference;
 const float kLineFade = 0.5;
+const float kLeastPointCoverage = 1.0 / 255.0;
 void main() {
   float coverage = 1.0;
   if (v_shape.w > 0.0) {
     float across = clamp(v_shape.w + kLineFade - abs(v_shape.x), 0.0, 1.0);
     coverage = across * clamp(v_shape.y + kLineFade, 0.0, 1.0) * clamp(v_shape.z + kLineFade, 0.0, 1.0);
   } else if (v_shape.w < 0.0) {
-    coverage = clamp(-v_shape.w - length(v_shape.xy), 0.0, 1.0);
+    float inside = -v_shape.w - length(v_shape.xy);
+    coverage = inside < 0.0 ? 0.0 : clamp(inside, kLeastPointCoverage, 1.0);
   }
   if (coverage <= 0.0) discard;
   float alpha = v_colour.a * coverage;
