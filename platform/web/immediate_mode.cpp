@@ -117,13 +117,12 @@ bool SnapLineEndsToPixels(WindowPoint& start, WindowPoint& end) {
   const float slope = run != 0.0f ? (minor(end) - minor(start)) / run : 0.0f;
   const float step = run > 0.0f ? 1.0f : -1.0f;
   // Whether the line lights a pixel in the slice of the major axis at `slice`: the one it is in at
-  // `along`, or the one it crosses the slice's centre in.
-  auto lights_slice = [&](float slice, float along_minor) {
+  // `end_minor`, or the one where it crosses the slice's centre.
+  auto lights_slice = [&](float slice, float end_minor) {
     const float at_centre = minor(start) + (slice + 0.5f - major(start)) * slope;
-    for (const float m : {along_minor, at_centre}) {
-      const float pixel_minor = std::floor(m);
-      const bool lit = x_major ? LeavesDiamond(start, end, slice, pixel_minor) : LeavesDiamond(start, end, pixel_minor, slice);
-      if (lit) return true;
+    for (const float m : {end_minor, at_centre}) {
+      const float pixel = std::floor(m);
+      if (x_major ? LeavesDiamond(start, end, slice, pixel) : LeavesDiamond(start, end, pixel, slice)) return true;
     }
     return false;
   };
@@ -132,7 +131,7 @@ bool SnapLineEndsToPixels(WindowPoint& start, WindowPoint& end) {
   const bool lights_last = first_slice == last_slice ? lights_first : lights_slice(last_slice, minor(end));
   const float first = first_slice + (lights_first ? 0.0f : step);
   const float last = last_slice - (lights_last ? 0.0f : step);
-  if ((last - first) * step < 0.0f || (first_slice == last_slice && !lights_first)) return false;
+  if ((last - first) * step < 0.0f) return false;
   // The quad's ends: the outer edges of the first and last pixels lit.
   const float new_start = step > 0.0f ? first : first + 1.0f;
   const float new_end = step > 0.0f ? last + 1.0f : last;
@@ -429,8 +428,7 @@ void ImmediateMode::EmitPoint(const PendingVertex& p) {
   DrawVertex corners[4];
   if (attributes_.point_smooth) {
     const float radius = std::max(attributes_.point_size, kLeastSmoothPointSize) / 2;
-    const float reach = radius;
-    const float offsets[4][2] = {{-reach, -reach}, {-reach, reach}, {reach, reach}, {reach, -reach}};
+    const float offsets[4][2] = {{-radius, -radius}, {-radius, radius}, {radius, radius}, {radius, -radius}};
     for (int i = 0; i < 4; ++i) {
       const Vec4 at = FromWindow(centre.x + offsets[i][0], centre.y + offsets[i][1], centre.z);
       corners[i].x = at.x, corners[i].y = at.y, corners[i].z = at.z, corners[i].w = at.w;
@@ -517,7 +515,9 @@ void ImmediateMode::EmitLine(const PendingVertex& first, const PendingVertex& se
     // interpolates them along the line (clamped where the line is lengthened past an end).
     const bool x_major = std::fabs(dx) >= std::fabs(dy);
     const float run = x_major ? dx : dy;
-    auto along = [&](const WindowPoint& p) { return run != 0.0f ? ((x_major ? p.x : p.y) - (x_major ? start.x : start.y)) / run : 0.0f; };
+    auto along = [&](const WindowPoint& p) {
+      return run != 0.0f ? (x_major ? p.x - start.x : p.y - start.y) / run : 0.0f;
+    };
     auto point_at = [&](float s) {
       Vec4 at = Lerp(start, end, s);
       at.z = std::clamp(at.z, -1.0f, 1.0f);
