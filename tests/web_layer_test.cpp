@@ -279,6 +279,39 @@ TEST(WebRaster, WideLinesWidenAcrossTheirMinorAxis) {
   EXPECT_EQ(corners[1].x, 0); EXPECT_EQ(corners[1].y, 0.5f);
 }
 
+TEST(WebRaster, LineEndsMoveToTheEdgesOfThePixelsTheDiamondExitRuleLights) {
+  struct Case {
+    web::WindowPoint start, end;
+    bool lit;
+    web::WindowPoint expected_start, expected_end;
+  };
+  // A pixel is lit when the line leaves the diamond |dx| + |dy| < 1/2 around its centre.
+  const Case cases[] = {
+      // Starts and ends inside pixel 20's diamond: it never leaves it, nothing is lit.
+      {{20.3f, 10.5f}, {20.6f, 10.5f}, false, {}, {}},
+      // Leaves pixel 20's diamond and ends inside pixel 21's: pixel 20 only, a whole pixel long.
+      {{20.9f, 10.5f}, {21.1f, 10.5f}, true, {20, 10.5f}, {21, 10.5f}},
+      // The same leftwards: pixel 21 only, so the quad runs from its right edge to its left one.
+      {{21.1f, 10.5f}, {20.9f, 10.5f}, true, {22, 10.5f}, {21, 10.5f}},
+      // Centre to centre: the start's pixel is lit, the end's is not.
+      {{20.5f, 10.5f}, {30.5f, 10.5f}, true, {20, 10.5f}, {30, 10.5f}},
+      {{30.5f, 10.5f}, {20.5f, 10.5f}, true, {31, 10.5f}, {21, 10.5f}},
+      // y-major, from pixel corner to pixel corner: rows 20 to 29.
+      {{10.5f, 20}, {10.5f, 30}, true, {10.5f, 20}, {10.5f, 30}},
+      // A slope of 1 (x-major): the ends slide along the line, so the minor axis moves with them.
+      {{20.9f, 10.5f}, {21.1f, 10.7f}, true, {20, 9.6f}, {21, 10.6f}},
+  };
+  for (const Case& c : cases) {
+    web::WindowPoint start = c.start, end = c.end;
+    ASSERT_EQ(web::SnapLineEndsToPixels(start, end), c.lit) << c.start.x << " " << c.end.x;
+    if (!c.lit) continue;
+    EXPECT_NEAR(start.x, c.expected_start.x, 1e-4) << c.start.x;
+    EXPECT_NEAR(start.y, c.expected_start.y, 1e-4) << c.start.x;
+    EXPECT_NEAR(end.x, c.expected_end.x, 1e-4) << c.start.x;
+    EXPECT_NEAR(end.y, c.expected_end.y, 1e-4) << c.start.x;
+  }
+}
+
 TEST(WebRaster, CoverageFadesOverHalfAPixelAtLineEdgesAndOverAPixelInsideRoundPointRims) {
   struct Case {
     float shape[4];
@@ -292,7 +325,8 @@ TEST(WebRaster, CoverageFadesOverHalfAPixelAtLineEdgesAndOverAPixelInsideRoundPo
       {{0, 5, 0.25f, 0.5f}, 0.75f},   // a quarter pixel from the end
       {{0, 0, 0, 0}, 1},            // filled
       {{0.6f, 0.8f, 0, -2}, 1},     // a pixel inside a radius-2 point's rim
-      {{1.2f, 1.6f, 0, -2}, 0},     // on the rim
+      {{1.2f, 1.6f, 0, -2}, 1.0f / 255},  // on the rim: still written, at the least coverage
+      {{1.21f, 1.6f, 0, -2}, 0},    // just beyond it
       {{0, -1.5f, 0, -2}, 0.5f},    // half a pixel inside it
       {{0.1f, 0.1f, 0, -0.1f}, 0},  // beyond a tiny point's radius
   };
@@ -316,18 +350,19 @@ TEST_F(Layer, APointBecomesTheSquareOfPixelsItCovers) {
   EXPECT_NEAR(bottom, 59, 1e-4); EXPECT_NEAR(top, 62, 1e-4);
 }
 
-TEST_F(Layer, ASmoothPointIsRoundWithItsOwnSize) {
+TEST_F(Layer, ASmoothPointIsRoundWithItsOwnSizeAndAtLeastTwoPixelsAcross) {
   gl.Enable(GL_POINT_SMOOTH, true);
-  for (float size : {1.5f, 3.0f}) {
+  for (float size : {1.5f, 3.0f, 0.2f}) {
     gl.PointSize(size);
     gl.Begin(GL_POINTS);
     gl.Vertex(0, 0, 0);
     gl.End();
   }
   const std::vector<DrawVertex> v = AllVertices();
-  ASSERT_EQ(v.size(), 12u);
-  EXPECT_EQ(v[0].shape[3], -0.75f);
+  ASSERT_EQ(v.size(), 18u);
+  EXPECT_EQ(v[0].shape[3], -1.0f);  // 1.5 is drawn 2 across
   EXPECT_EQ(v[6].shape[3], -1.5f);
+  EXPECT_EQ(v[12].shape[3], -1.0f);  // so is 0.2: a pixel-sized dot still lights its pixels
   // The quad reaches the radius, and the shape holds the offset from the centre.
   EXPECT_NEAR(WindowX(v[6]) - 50, -1.5f, 1e-4);
   EXPECT_NEAR(v[6].shape[0], -1.5f, 1e-6);
@@ -384,6 +419,32 @@ TEST_F(Layer, NonSmoothWidthsRoundToWholePixelsAndSmoothOnesDoNot) {
   EXPECT_NEAR(WindowX(v[6]), 9.5f, 1e-4);
   EXPECT_NEAR(v[6].shape[1], -0.5f, 1e-5);
   EXPECT_NEAR(v[6].shape[2], 40.5f, 1e-4);
+}
+
+TEST_F(Layer, AWideLineShorterThanAPixelStillLightsAPixelOfItsWholeWidth) {
+  // A 0.2-pixel streak, widened to 31: one column of 31 pixels, each side's colour taken where
+  // the lengthened line passes (white to black over x = 20.9..21.1: clamped to white at x = 20,
+  // half way at x = 21). Widths above 255 are drawn 255 wide.
+  gl.LineWidth(31);
+  gl.Color(1, 1, 1, 1);
+  gl.Begin(GL_LINES);
+  gl.Vertex(Ndc(20.9f), Ndc(50.5f), 0);
+  gl.Color(0, 0, 0, 1);
+  gl.Vertex(Ndc(21.1f), Ndc(50.5f), 0);
+  gl.End();
+  gl.LineWidth(1000);
+  gl.Begin(GL_LINES);
+  gl.Vertex(Ndc(20.5f), Ndc(50.5f), 0);
+  gl.Vertex(Ndc(30.5f), Ndc(50.5f), 0);
+  gl.End();
+  const std::vector<DrawVertex> v = AllVertices();
+  ASSERT_EQ(v.size(), 12u);
+  EXPECT_NEAR(WindowX(v[0]), 20, 1e-4);
+  EXPECT_NEAR(WindowX(v[2]), 21, 1e-4);
+  EXPECT_NEAR(WindowY(v[1]) - WindowY(v[0]), 31, 1e-3);
+  EXPECT_EQ(v[0].r, 255);
+  EXPECT_EQ(v[2].r, 128);  // 127.5 rounded
+  EXPECT_NEAR(WindowY(v[7]) - WindowY(v[6]), 255, 1e-2);
 }
 
 TEST_F(Layer, StripsAndLoopsJoinTheirVertices) {

@@ -9,6 +9,12 @@ namespace {
 
 // How far past a smoothed line's edges and ends its coverage fades to nothing, in pixels.
 constexpr float kLineFade = 0.5f;
+// The widest non-smooth line Mesa's llvmpipe draws (GL_ALIASED_LINE_WIDTH_RANGE is 1..255).
+constexpr float kMaxLineWidth = 255.0f;
+// The least coverage of a pixel a round point reaches, so that it is still written.
+constexpr float kLeastPointCoverage = 1.0f / 255.0f;
+// Mesa's llvmpipe draws a round point at least two pixels across, whatever its size.
+constexpr float kLeastSmoothPointSize = 2.0f;
 constexpr std::size_t kMaxMatrixDepth = 32;
 
 std::uint8_t ToColourByte(float value) {
@@ -57,9 +63,10 @@ float CoverageOf(const float shape[4]) {
     return across * from_start * from_end;
   }
   if (shape[3] < 0.0f) {
-    // Full within a pixel of the rim, fading to nothing at the radius, as Mesa's round points.
-    const float radius = -shape[3];
-    return std::clamp(radius - std::hypot(shape[0], shape[1]), 0.0f, 1.0f);
+    // Full within a pixel of the rim, fading towards it; a pixel whose centre is on the disc,
+    // its rim included, is drawn, as Mesa's round points.
+    const float inside = -shape[3] - std::hypot(shape[0], shape[1]);
+    return inside < 0.0f ? 0.0f : std::clamp(inside, kLeastPointCoverage, 1.0f);
   }
   return 1.0f;
 }
@@ -73,6 +80,66 @@ void WideLineCorners(WindowPoint start, WindowPoint end, float width, WindowPoin
   corners[1] = {start.x + off_x, start.y + off_y};
   corners[2] = {end.x + off_x, end.y + off_y};
   corners[3] = {end.x - off_x, end.y - off_y};
+}
+
+namespace {
+
+// Whether the line from a to b lights the pixel whose lower-left corner is (x, y) under the
+// diamond-exit rule: it passes through the open diamond |dx| + |dy| < 1/2 around the pixel's
+// centre and does not end inside it.
+bool LeavesDiamond(WindowPoint a, WindowPoint b, float x, float y) {
+  const float cx = x + 0.5f, cy = y + 0.5f;
+  if (std::fabs(b.x - cx) + std::fabs(b.y - cy) < 0.5f) return false;
+  const float dx = b.x - a.x, dy = b.y - a.y;
+  float t_in = 0.0f, t_out = 1.0f;
+  for (const auto& [sx, sy] : {std::pair{1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, 1.0f}, {-1.0f, -1.0f}}) {
+    // Inside this edge while sx (x - cx) + sy (y - cy) < 1/2, that is start + rate t < 0.
+    const float start = sx * (a.x - cx) + sy * (a.y - cy) - 0.5f, rate = sx * dx + sy * dy;
+    if (rate == 0.0f) {
+      if (start >= 0.0f) return false;
+    } else if (rate > 0.0f) {
+      t_out = std::min(t_out, -start / rate);
+    } else {
+      t_in = std::max(t_in, -start / rate);
+    }
+  }
+  return t_in < t_out;
+}
+
+}  // namespace
+
+bool SnapLineEndsToPixels(WindowPoint& start, WindowPoint& end) {
+  const float dx = end.x - start.x, dy = end.y - start.y;
+  const bool x_major = std::fabs(dx) >= std::fabs(dy);
+  auto major = [x_major](WindowPoint& p) -> float& { return x_major ? p.x : p.y; };
+  auto minor = [x_major](WindowPoint& p) -> float& { return x_major ? p.y : p.x; };
+  const float run = major(end) - major(start);
+  const float slope = run != 0.0f ? (minor(end) - minor(start)) / run : 0.0f;
+  const float step = run > 0.0f ? 1.0f : -1.0f;
+  // Whether the line lights a pixel in the slice of the major axis at `slice`: the one it is in at
+  // `end_minor`, or the one where it crosses the slice's centre.
+  auto lights_slice = [&](float slice, float end_minor) {
+    const float at_centre = minor(start) + (slice + 0.5f - major(start)) * slope;
+    for (const float m : {end_minor, at_centre}) {
+      const float pixel = std::floor(m);
+      if (x_major ? LeavesDiamond(start, end, slice, pixel) : LeavesDiamond(start, end, pixel, slice)) return true;
+    }
+    return false;
+  };
+  const float first_slice = std::floor(major(start)), last_slice = std::floor(major(end));
+  const bool lights_first = lights_slice(first_slice, minor(start));
+  const bool lights_last = first_slice == last_slice ? lights_first : lights_slice(last_slice, minor(end));
+  const float first = first_slice + (lights_first ? 0.0f : step);
+  const float last = last_slice - (lights_last ? 0.0f : step);
+  if ((last - first) * step < 0.0f) return false;
+  // The quad's ends: the outer edges of the first and last pixels lit.
+  const float new_start = step > 0.0f ? first : first + 1.0f;
+  const float new_end = step > 0.0f ? last + 1.0f : last;
+  minor(start) += (new_start - major(start)) * slope;
+  minor(end) += (new_end - major(end)) * slope;
+  major(start) = new_start;
+  major(end) = new_end;
+  return true;
 }
 
 PixelSquare SquarePoint(float window_x, float window_y, float size) {
@@ -360,9 +427,8 @@ void ImmediateMode::EmitPoint(const PendingVertex& p) {
   const Vec4 centre = ToWindow(p.clip);
   DrawVertex corners[4];
   if (attributes_.point_smooth) {
-    const float radius = attributes_.point_size / 2;
-    const float reach = radius;
-    const float offsets[4][2] = {{-reach, -reach}, {-reach, reach}, {reach, reach}, {reach, -reach}};
+    const float radius = std::max(attributes_.point_size, kLeastSmoothPointSize) / 2;
+    const float offsets[4][2] = {{-radius, -radius}, {-radius, radius}, {radius, radius}, {radius, -radius}};
     for (int i = 0; i < 4; ++i) {
       const Vec4 at = FromWindow(centre.x + offsets[i][0], centre.y + offsets[i][1], centre.z);
       corners[i].x = at.x, corners[i].y = at.y, corners[i].z = at.z, corners[i].w = at.w;
@@ -442,12 +508,37 @@ void ImmediateMode::EmitLine(const PendingVertex& first, const PendingVertex& se
       SetShape(corners[i], sides[i], from_start, length - from_start, half_width);
     }
   } else {
-    const float width = std::max(1.0f, std::floor(attributes_.line_width + 0.5f));
+    const float width = std::clamp(std::floor(attributes_.line_width + 0.5f), 1.0f, kMaxLineWidth);
+    WindowPoint from{start.x, start.y}, to{end.x, end.y};
+    if (!SnapLineEndsToPixels(from, to)) return;
+    // The moved ends take the colour and depth the line has there, as the rasteriser
+    // interpolates them along the line (clamped where the line is lengthened past an end).
+    const bool x_major = std::fabs(dx) >= std::fabs(dy);
+    const float run = x_major ? dx : dy;
+    auto along = [&](const WindowPoint& p) {
+      return run != 0.0f ? (x_major ? p.x - start.x : p.y - start.y) / run : 0.0f;
+    };
+    auto point_at = [&](float s) {
+      Vec4 at = Lerp(start, end, s);
+      at.z = std::clamp(at.z, -1.0f, 1.0f);
+      return at;
+    };
+    auto colour_along = [&](float s, std::uint8_t out[4]) {
+      for (int i = 0; i < 4; ++i) {
+        const float value = start_colour[i] + (end_colour[i] - start_colour[i]) * s;
+        out[i] = static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 255.0f)));
+      }
+    };
+    const float s_from = along(from), s_to = along(to);
+    std::uint8_t from_colour[4], to_colour[4];
+    colour_along(s_from, from_colour);
+    colour_along(s_to, to_colour);
+    const Vec4 from_point = point_at(s_from), to_point = point_at(s_to);
     WindowPoint quad[4];
-    WideLineCorners({start.x, start.y}, {end.x, end.y}, width, quad);
+    WideLineCorners(from, to, width, quad);
     for (int i = 0; i < 4; ++i) {
       const bool at_end = i >= 2;
-      place(i, quad[i].x, quad[i].y, at_end ? end : start, at_end ? end_colour : start_colour);
+      place(i, quad[i].x, quad[i].y, at_end ? to_point : from_point, at_end ? to_colour : from_colour);
       SetShape(corners[i], 0, 0, 0, 0);
     }
   }

@@ -186,6 +186,12 @@ struct WindowPoint {
 };
 void WideLineCorners(WindowPoint start, WindowPoint end, float width, WindowPoint corners[4]);
 
+// A non-smooth line's ends moved along its major axis to whole pixel edges, so that its quad
+// covers the slices of that axis in which the GL diamond-exit rule lights a pixel (as Mesa's
+// llvmpipe does): the start's and end's slices only when the line leaves a pixel's diamond
+// there, every slice between. The ends slide along the line. False when no pixel is lit.
+bool SnapLineEndsToPixels(WindowPoint& start, WindowPoint& end);
+
 // The pixel square a non-smooth point of the given size covers under the GL 1.1 rules, as the
 // window coordinates of its left, bottom, right and top edges.
 struct PixelSquare {

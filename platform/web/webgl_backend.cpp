@@ -38,13 +38,15 @@ varying vec4 v_shape;
 uniform int u_alpha_function;  // GL's alpha function less GL_NEVER
 uniform float u_alpha_reference;
 const float kLineFade = 0.5;
+const float kLeastPointCoverage = 1.0 / 255.0;
 void main() {
   float coverage = 1.0;
   if (v_shape.w > 0.0) {
     float across = clamp(v_shape.w + kLineFade - abs(v_shape.x), 0.0, 1.0);
     coverage = across * clamp(v_shape.y + kLineFade, 0.0, 1.0) * clamp(v_shape.z + kLineFade, 0.0, 1.0);
   } else if (v_shape.w < 0.0) {
-    coverage = clamp(-v_shape.w - length(v_shape.xy), 0.0, 1.0);
+    float inside = -v_shape.w - length(v_shape.xy);
+    coverage = inside < 0.0 ? 0.0 : clamp(inside, kLeastPointCoverage, 1.0);
   }
   if (coverage <= 0.0) discard;
   float alpha = v_colour.a * coverage;
@@ -58,6 +60,14 @@ void main() {
   if (u_alpha_function == 6 && !(alpha >= reference)) discard;
   gl_FragColor = vec4(v_colour.rgb, alpha);
 }
+)";
+
+// Filled triangles with no alpha test need neither coverage nor discard: this plainer program
+// lets the rasteriser skip the per-fragment work, which matters for big overlapping quads.
+const char* const kPlainFragmentShader = R"(
+precision mediump float;
+varying vec4 v_colour;
+void main() { gl_FragColor = v_colour; }
 )";
 
 const char* const kImageVertexShader = R"(
@@ -123,6 +133,7 @@ std::string WebGlBackend::Start(bool indices_32_bit) {
   indices_32_bit_ = indices_32_bit;
   std::string error;
   shape_program_ = Link(kShapeVertexShader, kShapeFragmentShader, error);
+  plain_program_ = Link(kShapeVertexShader, kPlainFragmentShader, error);
   image_program_ = Link(kImageVertexShader, kImageFragmentShader, error);
   if (!error.empty()) return error;
   alpha_function_location_ = emscripten_glGetUniformLocation(shape_program_, "u_alpha_function");
@@ -144,8 +155,7 @@ std::string WebGlBackend::Start(bool indices_32_bit) {
   return {};
 }
 
-void WebGlBackend::Apply(const DrawState& state, bool for_image) {
-  const unsigned program = for_image ? image_program_ : shape_program_;
+void WebGlBackend::Apply(const DrawState& state, unsigned program) {
   if (program != current_program_) {
     emscripten_glUseProgram(program);
     current_program_ = program;
@@ -165,7 +175,7 @@ void WebGlBackend::Apply(const DrawState& state, bool for_image) {
   applied_valid_ = true;
 
   // The alpha test lives in the shape program's uniforms.
-  if (for_image) return;
+  if (program != shape_program_) return;
   const GLenum function = state.alpha_test ? state.alpha_function : GL_ALWAYS;
   if (!alpha_applied_ || function != applied_alpha_function_) {
     emscripten_glUniform1i(alpha_function_location_, static_cast<GLint>(function - GL_NEVER));
@@ -181,7 +191,10 @@ void WebGlBackend::Apply(const DrawState& state, bool for_image) {
 void WebGlBackend::DrawTriangles(const DrawState& state, const std::vector<DrawVertex>& vertices,
                                  const std::vector<std::uint32_t>& indices) {
   if (!started_ || indices.empty()) return;
-  Apply(state, false);
+  const bool shaped = state.alpha_test || std::any_of(vertices.begin(), vertices.end(), [](const DrawVertex& v) {
+                        return v.shape[3] != 0.0f;
+                      });
+  Apply(state, shaped ? shape_program_ : plain_program_);
   const std::vector<DrawVertex>* corners = &vertices;
   if (!indices_32_bit_) {
     unindexed_.clear();
@@ -221,7 +234,7 @@ void WebGlBackend::Clear(GLbitfield mask, const float colour[4], float depth) {
 void WebGlBackend::DrawImage(const DrawState& state, int x, int y, float z, int width, int height,
                              const std::uint8_t* rgba) {
   if (!started_ || state.viewport[2] <= 0 || state.viewport[3] <= 0) return;
-  Apply(state, true);
+  Apply(state, image_program_);
   emscripten_glActiveTexture(GL_TEXTURE0);
   emscripten_glBindTexture(GL_TEXTURE_2D, image_texture_);
   emscripten_glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);

@@ -1,6 +1,7 @@
 // The immediate-mode layer's draws, done with WebGL 1 through Emscripten's bindings: one
 // shader pair for every point, line and triangle (colour per vertex, coverage from the shape,
-// the alpha test), one for images, and only the state changes a draw needs.
+// the alpha test), a plainer one for filled triangles alone, one for images, and only the
+// state changes a draw needs.
 #pragma once
 
 #include <string>
@@ -24,12 +25,13 @@ class WebGlBackend : public Backend {
   void ReadImage(int x, int y, int width, int height, std::uint8_t* rgba) override;
 
  private:
-  void Apply(const DrawState& state, bool for_image);
+  void Apply(const DrawState& state, unsigned program);
 
   bool started_ = false;
   bool indices_32_bit_ = false;
   std::vector<DrawVertex> unindexed_;  // without 32-bit indices: each triangle's corners in turn
   unsigned shape_program_ = 0;
+  unsigned plain_program_ = 0;
   unsigned image_program_ = 0;
   unsigned vertex_buffer_ = 0;
   unsigned index_buffer_ = 0;
