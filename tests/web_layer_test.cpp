@@ -586,6 +586,22 @@ TEST_F(Layer, ThePictureIsLaidAtTheRasterPosition) {
   EXPECT_EQ(backend.images[1].x, 160); EXPECT_EQ(backend.images[1].y, 120);
 }
 
+TEST_F(Layer, AnEmptyBitmapMovesThePictureUpBandByBand) {
+  gl.Viewport(10, 20, 300, 200);
+  std::vector<std::uint8_t> band(300 * 64 * 4);
+  gl.RasterPos(-1, -1, 0, 1);
+  gl.DrawPixels(300, 64, GL_RGBA, GL_UNSIGNED_BYTE, band.data());
+  gl.Bitmap(0, 0, 0, 64, nullptr);
+  gl.DrawPixels(300, 64, GL_RGBA, GL_UNSIGNED_BYTE, band.data());
+  gl.RasterPos(2, 0, 0, 1);  // invalid: a move keeps it invalid, and nothing is drawn
+  gl.Bitmap(0, 0, -500, 0, nullptr);
+  gl.DrawPixels(300, 64, GL_RGBA, GL_UNSIGNED_BYTE, band.data());
+  ASSERT_EQ(backend.images.size(), 2u);
+  EXPECT_EQ(backend.images[0].y, 20);
+  EXPECT_EQ(backend.images[1].x, 10);
+  EXPECT_EQ(backend.images[1].y, 20 + 64);
+}
+
 TEST_F(Layer, WhatTheLayerCannotDoIsReported) {
   gl.Enable(GL_CULL_FACE, true);
   gl.DrawPixels(1, 1, GL_RGB, GL_UNSIGNED_BYTE, nullptr);

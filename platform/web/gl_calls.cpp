@@ -89,6 +89,9 @@ void glRasterPos2f(GLfloat x, GLfloat y) { Gl().RasterPos(x, y, 0.0f, 1.0f); }
 void glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const GLvoid* pixels) {
   Gl().DrawPixels(width, height, format, type, pixels);
 }
+void glBitmap(GLsizei width, GLsizei height, GLfloat, GLfloat, GLfloat xmove, GLfloat ymove, const GLubyte* bitmap) {
+  Gl().Bitmap(width, height, xmove, ymove, bitmap);
+}
 void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels) {
   Gl().ReadPixels(x, y, width, height, format, type, pixels);
 }

@@ -563,6 +563,13 @@ void ImmediateMode::DrawPixels(int width, int height, GLenum format, GLenum type
   ++draws_;
 }
 
+void ImmediateMode::Bitmap(int width, int height, float xmove, float ymove, const GLubyte* bitmap) {
+  if (width > 0 && height > 0 && bitmap) return ReportError("glBitmap: only an empty bitmap is supported");
+  if (!attributes_.raster_valid) return;
+  attributes_.raster_window.x += xmove;
+  attributes_.raster_window.y += ymove;
+}
+
 void ImmediateMode::ReadPixels(int x, int y, int width, int height, GLenum format, GLenum type, void* pixels) {
   if (format != GL_RGBA || type != GL_UNSIGNED_BYTE) {
     return ReportError("glReadPixels: only GL_RGBA and GL_UNSIGNED_BYTE are supported");

@@ -107,6 +107,9 @@ class ImmediateMode {
   void Clear(GLbitfield mask);
   void RasterPos(float x, float y, float z, float w);
   void DrawPixels(int width, int height, GLenum format, GLenum type, const void* pixels);
+  // An empty bitmap only: it moves a valid raster position by (xmove, ymove) in window
+  // coordinates, which is how pictures are laid down band by band.
+  void Bitmap(int width, int height, float xmove, float ymove, const GLubyte* bitmap);
   void ReadPixels(int x, int y, int width, int height, GLenum format, GLenum type, void* pixels);
 
   void PushAttrib(GLbitfield mask);
