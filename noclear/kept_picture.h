@@ -3,24 +3,35 @@
 // What a buffer swap leaves in the back buffer is the platform's choice: a copying swap keeps
 // the last frame there, an exchanging swap leaves the frame before it. So that every point
 // drawn so far stays visible either way, Draw lets the kept picture be laid down before it
-// draws and reads the finished frame back just before it swaps:
+// draws and taken up again just before it swaps:
 //
 //   RestorePicture();  ... the effect's own drawing ...  KeepPicture();  EndFrame();
 //
-// The picture is laid down only when the back buffer may not hold the last frame: when the
-// platform says it holds an older one (BackBufferAge() 2 or more), or cannot say (0) and a probe
-// finds it does not. The probe reads back a few pixels that the last frame changed and that are
-// not black, and compares them with the kept copy: a buffer that holds the frame before, a black
-// buffer or one never drawn differs from it there. Whenever there is no such pixel to probe
-// with (nothing changed yet, the picture restarted), the picture is laid down.
+// Laying down. The picture is laid down only where the back buffer may not hold the last frame.
+// When the platform says the buffer holds an older frame (BackBufferAge() 2 or more), only the
+// boxes the frames since then drew in are laid down; when it cannot say (0) and a probe finds the
+// buffer is not the last frame, or when the boxes are not known, the whole picture is. The probe
+// reads back a few pixels that the last frame changed and that are not black, and compares them
+// with the kept copy: a buffer that holds the frame before, a black buffer or one never drawn
+// differs from it there. Whenever there is no such pixel to probe with (nothing changed yet, the
+// picture restarted), the picture is laid down.
 //
-// The read-back runs every frame whatever the platform says, so that the picture is whole again
-// in the first frame after the swap starts to exchange (a compositor starting, another driver).
-// It goes through a band of rows small enough to stay in the processor's cache, so that finding
-// what the frame changed costs no second pass over the picture.
+// Taking up. The effect's drawing is recorded in a display list as it runs. Before the swap the
+// list is run again in feedback mode, which rasterises nothing and returns where the points,
+// lines and polygons landed in the window; only the box they can have touched is read back. So
+// the kept copy is whole after every frame, and the first frame after the swap starts to
+// exchange (a compositor starting, another driver) is laid down whole from it. Where feedback
+// cannot bound the drawing (pixel rectangles or bitmaps drawn, the feedback buffer too small, no
+// display lists), the whole picture is read back. The box assumes the points and lines were no
+// larger than the point size and line width in force when the frame began or ended, and that
+// the frame clears nothing, as a no-clear effect does.
+//
+// Pixels go through a band of rows small enough to stay in the processor's cache, so that
+// finding what the frame changed costs no second pass over the picture.
 //
 // Only OpenGL 1.1 is used, and every piece of GL state these calls change is put back, so the
-// effect's own calls see the state its InitGL and Reshape set.
+// effect's own calls see the state its InitGL and Reshape set. The effect's Draw must not make
+// display lists of its own.
 #pragma once
 
 // The most pixels the kept picture holds: a 3840 × 2160 window, or any other shape of that
@@ -28,19 +39,31 @@
 // platform's swap.
 constexpr long kKeptPictureMaxPixels = 3840L * 2160L;
 
-// The most bytes one read-back call fetches: whole rows of the picture, as many as fit (at
-// least one).
+// The most bytes one read-back or lay-down call moves: whole rows of the box, as many as fit
+// (at least one).
 constexpr long kKeptPictureBandBytes = 1024L * 1024L;
 
 // The most pixels the probe reads back at the start of a frame.
 constexpr int kKeptPictureProbePixels = 4;
 
-// Lays the kept picture into the buffer the frame draws into, unless that buffer holds the last
-// frame already. When the viewport's size is not the kept picture's (the first frame, or after
-// a resize), the picture restarts black at the new size and is laid down, so what a fresh or
-// resized buffer holds never shows.
+// How many frames' boxes are remembered: a back buffer up to one more frame old than this is
+// brought up to date box by box, an older one by laying the whole picture down.
+constexpr int kKeptPictureBoxHistory = 4;
+
+// The most values feedback may return for one frame; a frame that draws more is read back whole.
+constexpr int kKeptPictureFeedbackValues = 4096;
+
+// Pixels added on every side of what feedback returns: beyond half the point size or line width,
+// the fringe that smoothing and the rasterisation rules may light.
+constexpr int kKeptPictureFringe = 2;
+
+// Lays the kept picture into the buffer the frame draws into, wherever that buffer may not
+// hold the last frame, then starts recording the effect's drawing. When the viewport's size is
+// not the kept picture's (the first frame, or after a resize), the picture restarts black at the
+// new size and is laid down whole, so what a fresh or resized buffer holds never shows.
 void RestorePicture();
 
-// Reads the finished frame back from the buffer it was drawn into (never the front buffer),
-// to be laid down again when needed, and notes the pixels this frame changed for the probe.
+// Stops the recording and reads back, from the buffer the frame was drawn into (never the front
+// buffer), the box the frame drew in, to be laid down again when needed; notes the pixels this
+// frame changed for the probe.
 void KeepPicture();

@@ -39,9 +39,43 @@ inline int KeptRows(int width, int height) {
   return fit < height ? static_cast<int>(fit) : height;
 }
 
-// What a frame does to keep its picture, just before it swaps: the kept rows read back from
-// the bottom in bands of as many whole RGBA rows as fit in 1 MiB (all at once if a row does not).
-inline trace::Calls ExpectedKeep(int width, int height) {
+// How a frame starts recording its drawing, once the picture is down: the matrices, point size
+// and line width it starts from, then the list, recorded as it runs.
+inline trace::Calls ExpectedRecordingStart(long long list) {
+  return {{"glGetFloatv", {GL_MODELVIEW_MATRIX}},
+          {"glGetFloatv", {GL_PROJECTION_MATRIX}},
+          {"glGetFloatv", {GL_POINT_SIZE}},
+          {"glGetFloatv", {GL_LINE_WIDTH}},
+          {"glNewList", {list, GL_COMPILE_AND_EXECUTE}}};
+}
+
+// How a frame finds where it drew: the list ended and run again in feedback mode from the
+// matrices it started with, every piece of state put back.
+inline trace::Calls ExpectedFeedbackPass(long long list) {
+  return {{"glEndList", {}},
+          {"glGetFloatv", {GL_POINT_SIZE}},
+          {"glGetFloatv", {GL_LINE_WIDTH}},
+          {"glFeedbackBuffer", {4096, GL_2D}},
+          {"glRenderMode", {GL_FEEDBACK}},
+          {"glPushAttrib", {GL_ALL_ATTRIB_BITS}},
+          {"glMatrixMode", {GL_PROJECTION}},
+          {"glPushMatrix", {}},
+          {"glLoadMatrixf", {}},
+          {"glMatrixMode", {GL_MODELVIEW}},
+          {"glPushMatrix", {}},
+          {"glLoadMatrixf", {}},
+          {"glCallList", {list}},
+          {"glMatrixMode", {GL_PROJECTION}},
+          {"glPopMatrix", {}},
+          {"glMatrixMode", {GL_MODELVIEW}},
+          {"glPopMatrix", {}},
+          {"glPopAttrib", {}},
+          {"glRenderMode", {GL_RENDER}}};
+}
+
+// The whole picture's read-back: the kept rows from the bottom in bands of as many whole RGBA
+// rows as fit in 1 MiB (all at once if a row does not).
+inline trace::Calls ExpectedWholeReadBack(int width, int height) {
   const int rows = KeptRows(width, height);
   if (rows == 0) return {};
   const long band_rows = 1024L * 1024L / (4L * width);
@@ -54,10 +88,20 @@ inline trace::Calls ExpectedKeep(int width, int height) {
   return calls;
 }
 
-// What a frame does to lay the kept picture down, for a viewport of the given size: the
-// picture goes in under identity matrices with blending off, and every piece of state it
-// touches is put back.
-inline trace::Calls ExpectedRestore(int width, int height) {
+// What a frame does to keep its picture, just before it swaps: the feedback pass, then, as the
+// trace's feedback says the buffer was too small, the whole picture read back.
+inline trace::Calls ExpectedKeep(int width, int height, long long list) {
+  if (KeptRows(width, height) == 0) return {};
+  trace::Calls calls = ExpectedFeedbackPass(list);
+  const trace::Calls read_back = ExpectedWholeReadBack(width, height);
+  calls.insert(calls.end(), read_back.begin(), read_back.end());
+  return calls;
+}
+
+// What a frame does to lay the kept picture down, for a viewport of the given size, and start
+// its recording: the picture goes in under identity matrices with blending off, and every piece
+// of state it touches is put back.
+inline trace::Calls ExpectedRestore(int width, int height, long long list) {
   trace::Calls calls{{"glGetIntegerv", {GL_VIEWPORT}}};
   const int rows = KeptRows(width, height);
   if (rows == 0) return calls;
@@ -75,7 +119,7 @@ inline trace::Calls ExpectedRestore(int width, int height) {
   calls.insert(calls.end(), draw.begin(), draw.end());
   // The bands of ExpectedKeep, each raised onto the last by an empty bitmap.
   int rows_below = 0;
-  for (const trace::Call& band : ExpectedKeep(width, height)) {
+  for (const trace::Call& band : ExpectedWholeReadBack(width, height)) {
     if (rows_below > 0) calls.push_back({"glBitmap", {0, 0, 0.0f, 0.0f, 0.0f, float(rows_below)}});
     calls.push_back({"glDrawPixels", {width, int(band.i(3)), GL_RGBA, GL_UNSIGNED_BYTE}});
     rows_below = int(band.i(3));
@@ -83,15 +127,29 @@ inline trace::Calls ExpectedRestore(int width, int height) {
   const trace::Calls put_back{
       {"glPopMatrix", {}}, {"glMatrixMode", {GL_PROJECTION}}, {"glPopMatrix", {}}, {"glPopAttrib", {}}};
   calls.insert(calls.end(), put_back.begin(), put_back.end());
+  const trace::Calls recording = ExpectedRecordingStart(list);
+  calls.insert(calls.end(), recording.begin(), recording.end());
   return calls;
 }
 
 // The effect's own calls of a frame drawn in a viewport of the given size. The frame must
 // open with the picture's restore and keep it just before glutSwapBuffers; both are checked
 // exactly here and cut out, so tests compare the rest with the formulas.
-inline trace::Calls EffectCalls(const trace::Calls& frame, int width = 300, int height = 300) {
-  const trace::Calls restore = ExpectedRestore(width, height);
-  const trace::Calls keep = ExpectedKeep(width, height);
+inline trace::Calls EffectCalls(trace::Calls frame, int width = 300, int height = 300) {
+  // A frame that restarts the picture (the first at a new size) takes a fresh list, right after
+  // asking the viewport; the picture lives on between tests, so not every test sees it.
+  if (frame.size() > 1 && frame[1].name == "glDeleteLists") frame.erase(frame.begin() + 1);
+  if (frame.size() > 1 && frame[1].name == "glGenLists") {
+    EXPECT_EQ(frame[1], (trace::Call{"glGenLists", {1}}));
+    frame.erase(frame.begin() + 1);
+  }
+  // The list's name is whatever the platform handed out, the same all through the frame.
+  long long list = 0;
+  for (const trace::Call& call : frame) {
+    if (call.name == "glNewList") list = call.i(0);
+  }
+  const trace::Calls restore = ExpectedRestore(width, height, list);
+  const trace::Calls keep = ExpectedKeep(width, height, list);
   const std::size_t tail = keep.size() + 2;  // the keep, then glutSwapBuffers, glutPostRedisplay
   if (frame.size() < restore.size() + tail) {
     ADD_FAILURE() << "frame too short for the kept picture's calls";

@@ -4,6 +4,7 @@
 
 #include <GL/glut.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -22,6 +23,15 @@ struct State {
   int viewport[4] = {0, 0, 300, 300};  // what glGetIntegerv(GL_VIEWPORT) answers
   int frames_to_run = 0;
   int back_buffer_age = 0;
+  float point_size = 1;  // the last glPointSize, as glGetFloatv answers it
+  float line_width = 1;  // the last glLineWidth
+  bool display_lists = true;
+  unsigned next_list = 1;
+  GLfloat* feedback_buffer = nullptr;
+  int feedback_size = 0;
+  GLenum render_mode = GL_RENDER;
+  bool feedback_scripted = false;
+  std::vector<float> feedback;
   Run* run = nullptr;
   void (*reshape)(int, int) = nullptr;
   void (*draw)() = nullptr;
@@ -212,6 +222,13 @@ void SetRecording(bool on) { recording = on; }
 
 void SetBackBufferAge(int age) { state().back_buffer_age = age; }
 
+void SetDisplayLists(bool offered) { state().display_lists = offered; }
+
+void SetFeedback(std::vector<float> values) {
+  state().feedback = std::move(values);
+  state().feedback_scripted = true;
+}
+
 void Reset() {
   state() = State();
   recording = true;
@@ -303,8 +320,14 @@ void glBlendFunc(GLenum source, GLenum destination) { Record("glBlendFunc", sour
 void glAlphaFunc(GLenum func, GLclampf ref) { Record("glAlphaFunc", func, ref); }
 void glShadeModel(GLenum mode) { Record("glShadeModel", mode); }
 void glHint(GLenum target, GLenum mode) { Record("glHint", target, mode); }
-void glPointSize(GLfloat size) { Record("glPointSize", size); }
-void glLineWidth(GLfloat width) { Record("glLineWidth", width); }
+void glPointSize(GLfloat size) {
+  trace::state().point_size = size;
+  Record("glPointSize", size);
+}
+void glLineWidth(GLfloat width) {
+  trace::state().line_width = width;
+  Record("glLineWidth", width);
+}
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
   int* viewport = trace::state().viewport;
   viewport[0] = x;
@@ -314,6 +337,7 @@ void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
   Record("glViewport", x, y, width, height);
 }
 void glMatrixMode(GLenum mode) { Record("glMatrixMode", mode); }
+void glLoadMatrixf(const GLfloat* /*m*/) { Record("glLoadMatrixf"); }
 void glLoadIdentity() { Record("glLoadIdentity"); }
 void glPushMatrix() { Record("glPushMatrix"); }
 void glPopMatrix() { Record("glPopMatrix"); }
@@ -334,6 +358,53 @@ void glGetIntegerv(GLenum pname, GLint* params) {
   } else {
     params[0] = 0;
   }
+}
+
+// The point size and line width answer the last ones set (1 at first); a matrix is the identity.
+void glGetFloatv(GLenum pname, GLfloat* params) {
+  Record("glGetFloatv", pname);
+  if (pname == GL_MODELVIEW_MATRIX || pname == GL_PROJECTION_MATRIX) {
+    for (int n = 0; n < 16; ++n) params[n] = n % 5 == 0 ? 1.0f : 0.0f;
+  } else if (pname == GL_POINT_SIZE) {
+    params[0] = trace::state().point_size;
+  } else if (pname == GL_LINE_WIDTH) {
+    params[0] = trace::state().line_width;
+  } else {
+    params[0] = 0;
+  }
+}
+
+// Display lists: names are handed out from 1 (none when a test takes them away); recording and
+// calling a list is only recorded, since every call is made anyway.
+GLuint glGenLists(GLsizei range) {
+  Record("glGenLists", range);
+  trace::State& s = trace::state();
+  if (!s.display_lists || range <= 0) return 0;
+  const GLuint first = s.next_list;
+  s.next_list += static_cast<GLuint>(range);
+  return first;
+}
+void glDeleteLists(GLuint list, GLsizei range) { Record("glDeleteLists", list, range); }
+void glNewList(GLuint list, GLenum mode) { Record("glNewList", list, mode); }
+void glEndList() { Record("glEndList"); }
+void glCallList(GLuint list) { Record("glCallList", list); }
+
+// Feedback: leaving feedback mode answers the values a test scripted, or -1, as GL answers a
+// buffer too small, when there is no script or the script does not fit.
+void glFeedbackBuffer(GLsizei size, GLenum type, GLfloat* buffer) {
+  Record("glFeedbackBuffer", size, type);
+  trace::state().feedback_buffer = buffer;
+  trace::state().feedback_size = size;
+}
+GLint glRenderMode(GLenum mode) {
+  Record("glRenderMode", mode);
+  trace::State& s = trace::state();
+  const GLenum leaving = s.render_mode;
+  s.render_mode = mode;
+  if (leaving != GL_FEEDBACK) return 0;
+  if (!s.feedback_scripted || s.feedback.size() > std::size_t(s.feedback_size)) return -1;
+  std::copy(s.feedback.begin(), s.feedback.end(), s.feedback_buffer);
+  return static_cast<GLint>(s.feedback.size());
 }
 
 // Pixel rectangles and the attribute stack: recorded; pixel memory is neither read nor written.

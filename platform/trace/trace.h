@@ -82,6 +82,13 @@ void SetClock(std::vector<int> readings, int step);
 // say", as Mesa under Xvfb answers: the kept picture then decides by its own probe.
 void SetBackBufferAge(int age);
 
+// Whether glGenLists hands out names (on by default); off, it answers 0, as a GL without room.
+void SetDisplayLists(bool offered);
+
+// What glRenderMode answers on leaving feedback mode from now on: these values, written into the
+// feedback buffer, and their count. Without a script it answers -1, a buffer too small.
+void SetFeedback(std::vector<float> values);
+
 // What RunProgram saw: main's calls up to and including glutMainLoop, the first Reshape, and
 // one list of calls per frame.
 struct Run {
