@@ -25,6 +25,7 @@ void Draw() {
   glColor3f(brightness, 0.5 * brightness, 0.3 * brightness);
   glVertex3f(p.x, p.y, 0);
   glEnd();
+  PictureDrawnAt(p.x, p.y, 0);
   curve_phase += 0.056;
   glPopMatrix();
   KeepPicture();

@@ -25,6 +25,8 @@ void Draw() {
   glColor3f(0, 0, 0);
   glVertex3f(0, 0, 0);
   glEnd();
+  PictureDrawnAt(p.x, p.y, 0);
+  PictureDrawnAt(0, 0, 0);
   curve_phase += 0.056;
   glPopMatrix();
   KeepPicture();

@@ -67,13 +67,15 @@ Box Union(const Box& a, const Box& b) {
 Box drawn_in[kKeptPictureBoxHistory];
 int frames_since_restart;
 
-// The display list the frame's drawing is recorded in (0: the platform has none), and the
-// state the recording started from, to run it again in feedback mode.
-GLuint frame_list;
-bool recording;
+// What the frame began with, to place the points it notes: the matrices, and the point size
+// and line width.
 GLfloat start_modelview[16], start_projection[16];
 GLfloat start_point_size, start_line_width;
-GLfloat feedback[kKeptPictureFeedbackValues];
+
+// The window box around the points the frame noted so far, and whether it noted any, or one
+// that cannot be placed (behind the eye), which makes the whole picture be read back.
+bool noted_any, noted_unplaceable;
+float noted_min_x, noted_min_y, noted_max_x, noted_max_y;
 
 std::size_t RowBytes() { return std::size_t(kept_width) * kBytesPerPixel; }
 
@@ -83,14 +85,7 @@ int BandRows(int box_width) {
   return std::max(rows, 1);
 }
 
-// A fresh display list for the restarted picture's frames (none if the platform has none).
-void RenewFrameList() {
-  if (frame_list != 0) glDeleteLists(frame_list, 1);
-  frame_list = glGenLists(1);
-}
-
 void Restart(const GLint viewport[4]) {
-  RenewFrameList();
   kept_width = viewport[2] > 0 ? viewport[2] : 0;
   kept_height = viewport[3] > 0 ? viewport[3] : 0;
   kept_rows = kept_width == 0 ? 0 : static_cast<int>(kKeptPictureMaxPixels / kept_width);
@@ -169,86 +164,37 @@ void LayDown(Box box) {
   glPopAttrib();
 }
 
-void StartRecording() {
-  if (frame_list == 0) return;
+void StartNoting() {
   glGetFloatv(GL_MODELVIEW_MATRIX, start_modelview);
   glGetFloatv(GL_PROJECTION_MATRIX, start_projection);
   glGetFloatv(GL_POINT_SIZE, &start_point_size);
   glGetFloatv(GL_LINE_WIDTH, &start_line_width);
-  glNewList(frame_list, GL_COMPILE_AND_EXECUTE);
-  recording = true;
+  noted_any = noted_unplaceable = false;
 }
 
-// The box around the window coordinates in the feedback, widened by `reach` pixels on every
-// side; the whole picture when the feedback holds something without a known size, or overflowed.
-Box BoxOfFeedback(GLint values, float reach) {
-  if (values < 0) return WholePicture();
-  bool any = false;
-  float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
-  GLint at = 0;
-  while (at < values) {
-    const GLenum token = static_cast<GLenum>(feedback[at++]);
-    GLint vertices;
-    if (token == GL_POINT_TOKEN) {
-      vertices = 1;
-    } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
-      vertices = 2;
-    } else if (token == GL_POLYGON_TOKEN && at < values) {
-      vertices = static_cast<GLint>(feedback[at++]);
-    } else if (token == GL_PASS_THROUGH_TOKEN) {
-      ++at;
-      continue;
-    } else {
-      return WholePicture();  // pixel rectangles and bitmaps: their size is not in the feedback
-    }
-    if (vertices < 0 || vertices > (values - at) / 2) return WholePicture();
-    for (GLint n = 0; n < vertices; ++n, at += 2) {
-      const float x = feedback[at], y = feedback[at + 1];
-      min_x = any ? std::min(min_x, x) : x;
-      max_x = any ? std::max(max_x, x) : x;
-      min_y = any ? std::min(min_y, y) : y;
-      max_y = any ? std::max(max_y, y) : y;
-      any = true;
-    }
-  }
-  if (!any) return {0, 0, 0, 0};
-  // Window coordinates to the picture's columns and rows: a pixel may be lit only if its centre,
-  // half a pixel in, lies within `reach` of what was drawn.
+// The box of pixels the noted points can have lit: those whose centre, half a pixel in, lies
+// within `reach` of the rectangle around the points; the whole picture when no point was noted
+// or one could not be placed.
+Box NotedBox(float reach) {
+  if (!noted_any || noted_unplaceable) return WholePicture();
   const auto first = [reach](float low, int corner, int limit) {
     return static_cast<int>(std::clamp(std::ceil(low - reach - 0.5f) - corner, 0.0f, float(limit)));
   };
   const auto end = [reach](float high, int corner, int limit) {
     return static_cast<int>(std::clamp(std::floor(high + reach - 0.5f) + 1 - corner, 0.0f, float(limit)));
   };
-  return {first(min_x, kept_x, kept_width), first(min_y, kept_y, kept_rows), end(max_x, kept_x, kept_width),
-          end(max_y, kept_y, kept_rows)};
+  return {first(noted_min_x, kept_x, kept_width), first(noted_min_y, kept_y, kept_rows),
+          end(noted_max_x, kept_x, kept_width), end(noted_max_y, kept_y, kept_rows)};
 }
 
-// Where the recorded frame drew: its list run again in feedback mode from the state the
-// recording started with. Feedback rasterises nothing, and every piece of state the list
-// changes is put back.
+// Where the frame drew: around its noted points, as far as the widest point or line of the
+// frame reaches.
 Box DrawnBox() {
   GLfloat end_point_size, end_line_width;
   glGetFloatv(GL_POINT_SIZE, &end_point_size);
   glGetFloatv(GL_LINE_WIDTH, &end_line_width);
   const float widest = std::max({start_point_size, start_line_width, end_point_size, end_line_width, 1.0f});
-  glFeedbackBuffer(kKeptPictureFeedbackValues, GL_2D, feedback);
-  glRenderMode(GL_FEEDBACK);
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadMatrixf(start_projection);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadMatrixf(start_modelview);
-  glCallList(frame_list);
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glPopAttrib();
-  const GLint values = glRenderMode(GL_RENDER);
-  return BoxOfFeedback(values, std::ceil(widest / 2) + kKeptPictureFringe);
+  return NotedBox(std::ceil(widest / 2) + kKeptPictureFringe);
 }
 
 bool IsBlack(const unsigned char* rgba) { return rgba[0] == 0 && rgba[1] == 0 && rgba[2] == 0; }
@@ -317,17 +263,38 @@ void RestorePicture() {
     if (age == 0 && !ProbeFindsLastFrame()) LayDown(WholePicture());
     if (age >= 2) LayDown(MissingFromBufferOfAge(age));
   }
-  StartRecording();
+  StartNoting();
+}
+
+void PictureDrawnAt(float x, float y, float z) {
+  // Object coordinates to clip coordinates, under the matrices the frame began with.
+  float eye[4], clip[4];
+  const float object[4] = {x, y, z, 1};
+  for (int row = 0; row < 4; ++row) {
+    eye[row] = 0;
+    for (int n = 0; n < 4; ++n) eye[row] += start_modelview[n * 4 + row] * object[n];
+  }
+  for (int row = 0; row < 4; ++row) {
+    clip[row] = 0;
+    for (int n = 0; n < 4; ++n) clip[row] += start_projection[n * 4 + row] * eye[n];
+  }
+  if (!(clip[3] > 0)) {
+    noted_unplaceable = true;  // at or behind the eye: its lines reach out of any box
+    return;
+  }
+  // To the window, through the viewport.
+  const float window_x = kept_x + (clip[0] / clip[3] + 1) * kept_width / 2;
+  const float window_y = kept_y + (clip[1] / clip[3] + 1) * kept_height / 2;
+  noted_min_x = noted_any ? std::min(noted_min_x, window_x) : window_x;
+  noted_max_x = noted_any ? std::max(noted_max_x, window_x) : window_x;
+  noted_min_y = noted_any ? std::min(noted_min_y, window_y) : window_y;
+  noted_max_y = noted_any ? std::max(noted_max_y, window_y) : window_y;
+  noted_any = true;
 }
 
 void KeepPicture() {
   if (kept_rows == 0) return;
-  Box drawn = WholePicture();
-  if (recording) {
-    glEndList();
-    recording = false;
-    drawn = DrawnBox();
-  }
+  const Box drawn = DrawnBox();
   ReadBack(drawn);
   std::copy_backward(drawn_in, drawn_in + kKeptPictureBoxHistory - 1, drawn_in + kKeptPictureBoxHistory);
   drawn_in[0] = drawn;

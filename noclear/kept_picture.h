@@ -3,9 +3,10 @@
 // What a buffer swap leaves in the back buffer is the platform's choice: a copying swap keeps
 // the last frame there, an exchanging swap leaves the frame before it. So that every point
 // drawn so far stays visible either way, Draw lets the kept picture be laid down before it
-// draws and taken up again just before it swaps:
+// draws, notes where it draws, and lets the picture be taken up again just before it swaps:
 //
-//   RestorePicture();  ... the effect's own drawing ...  KeepPicture();  EndFrame();
+//   RestorePicture();  ... the effect's own drawing, with PictureDrawnAt for each vertex ...
+//   KeepPicture();  EndFrame();
 //
 // Laying down. The picture is laid down only where the back buffer may not hold the last frame.
 // When the platform says the buffer holds an older frame (BackBufferAge() 2 or more), only the
@@ -16,22 +17,20 @@
 // differs from it there. Whenever there is no such pixel to probe with (nothing changed yet, the
 // picture restarted), the picture is laid down.
 //
-// Taking up. The effect's drawing is recorded in a display list as it runs. Before the swap the
-// list is run again in feedback mode, which rasterises nothing and returns where the points,
-// lines and polygons landed in the window; only the box they can have touched is read back. So
-// the kept copy is whole after every frame, and the first frame after the swap starts to
-// exchange (a compositor starting, another driver) is laid down whole from it. Where feedback
-// cannot bound the drawing (pixel rectangles or bitmaps drawn, the feedback buffer too small, no
-// display lists), the whole picture is read back. The box assumes the points and lines were no
-// larger than the point size and line width in force when the frame began or ended, and that
-// the frame clears nothing, as a no-clear effect does.
+// Taking up. Only the box around the frame's noted vertices, widened by the point size and line
+// width, is read back: the frame's drawing can have changed nothing outside it. So the kept copy
+// is whole after every frame at the cost of a few rows, and the first frame after the swap starts
+// to exchange (a compositor starting, another driver) is laid down whole from it. A frame that
+// notes no vertex is read back whole. The box holds only if every vertex the frame sent was
+// noted, under the matrices the frame began with, no point or line was larger than the point
+// size or line width in force when the frame began or ended, and the frame cleared nothing, as
+// a no-clear effect does.
 //
 // Pixels go through a band of rows small enough to stay in the processor's cache, so that
 // finding what the frame changed costs no second pass over the picture.
 //
 // Only OpenGL 1.1 is used, and every piece of GL state these calls change is put back, so the
-// effect's own calls see the state its InitGL and Reshape set. The effect's Draw must not make
-// display lists of its own.
+// effect's own calls see the state its InitGL and Reshape set.
 #pragma once
 
 // The most pixels the kept picture holds: a 3840 × 2160 window, or any other shape of that
@@ -50,20 +49,20 @@ constexpr int kKeptPictureProbePixels = 4;
 // brought up to date box by box, an older one by laying the whole picture down.
 constexpr int kKeptPictureBoxHistory = 4;
 
-// The most values feedback may return for one frame; a frame that draws more is read back whole.
-constexpr int kKeptPictureFeedbackValues = 4096;
-
-// Pixels added on every side of what feedback returns: beyond half the point size or line width,
+// Pixels added on every side of the noted vertices: beyond half the point size or line width,
 // the fringe that smoothing and the rasterisation rules may light.
 constexpr int kKeptPictureFringe = 2;
 
 // Lays the kept picture into the buffer the frame draws into, wherever that buffer may not
-// hold the last frame, then starts recording the effect's drawing. When the viewport's size is
+// hold the last frame, and takes the matrices the frame begins with. When the viewport's size is
 // not the kept picture's (the first frame, or after a resize), the picture restarts black at the
 // new size and is laid down whole, so what a fresh or resized buffer holds never shows.
 void RestorePicture();
 
-// Stops the recording and reads back, from the buffer the frame was drawn into (never the front
-// buffer), the box the frame drew in, to be laid down again when needed; notes the pixels this
-// frame changed for the probe.
+// Notes that the frame sent a vertex at (x, y, z), under the matrices it began with.
+void PictureDrawnAt(float x, float y, float z);
+
+// Reads back, from the buffer the frame was drawn into (never the front buffer), the box the
+// frame drew in, to be laid down again when needed; notes the pixels this frame changed for the
+// probe.
 void KeepPicture();

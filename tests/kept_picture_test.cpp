@@ -1,13 +1,13 @@
 // The kept picture of the no-clear effects on the trace platform, with the back buffer's age
-// and the feedback scripted: laid down only where the buffer may not hold the last frame, and
+// and the matrices scripted: laid down only where the buffer may not hold the last frame, and
 // taken up again from the box the frame drew in.
 //
 // The trace platform's glReadPixels writes nothing, so the read-back never finds a changed pixel
 // and the probe of an unknown age has nothing to go on: then the picture must be laid down.
-// Without a feedback script, feedback answers "too small", and the whole picture is read back.
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,12 +17,20 @@
 
 namespace {
 
-float effect_point_size = 1;  // what the effect sets before it draws, as effet_nc1 does
+struct Spot {
+  float x, y, z;
+};
+
+// What the tiny effect does between RestorePicture and KeepPicture: set a point size, as
+// effet_nc1 does, and note its vertices.
+float effect_point_size = 1;
+std::vector<Spot> effect_vertices;
 
 void Draw() {
   RestorePicture();
   trace::Mark("effect");
   glPointSize(effect_point_size);
+  for (const Spot& spot : effect_vertices) PictureDrawnAt(spot.x, spot.y, spot.z);
   KeepPicture();
   glutSwapBuffers();
 }
@@ -72,8 +80,14 @@ class KeptPicture : public testing::Test {
   void TearDown() override {
     trace::Reset();
     effect_point_size = 1;
+    effect_vertices.clear();
   }
 };
+
+// Column by column: x and y in the viewport's 300 pixels map to window coordinates x and y, so
+// a noted vertex lands where its coordinates say.
+constexpr std::array<float, 16> kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+constexpr std::array<float, 16> kPixels{2.0f / 300, 0, 0, 0, 0, 2.0f / 300, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
 
 trace::Call ReadPixels(int x, int y, int width, int height) {
   return {"glReadPixels", {x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE}};
@@ -93,17 +107,16 @@ TEST_F(KeptPicture, AResizeLaysThePictureDownWhateverTheAge) {
   EXPECT_EQ(trace::Named(restore, "glDrawPixels")[0].i(0), 200);
 }
 
-TEST_F(KeptPicture, EffectIsRecordedAfterThePictureIsDown) {
-  const trace::Calls frame = trace::Frame();
-  const trace::Calls before = Before(frame);
-  ASSERT_FALSE(before.empty());
-  ASSERT_EQ(before.back().name, "glNewList");
-  EXPECT_EQ(before.back().i(1), GL_COMPILE_AND_EXECUTE);
-  EXPECT_GT(trace::Count(before, "glDrawPixels"), 0u) << "the picture's pixels stay out of the list";
-  const trace::Calls after = After(frame);
-  ASSERT_GE(after.size(), 2u);
-  EXPECT_EQ(after[1], (trace::Call{"glEndList", {}})) << "the list ends with the effect's drawing";
-  EXPECT_EQ(trace::Named(after, "glCallList"), (trace::Calls{{"glCallList", {before.back().i(0)}}}));
+TEST_F(KeptPicture, MatricesAreTakenOnceThePictureIsDown) {
+  const trace::Calls before = Before(trace::Frame());
+  ASSERT_GE(before.size(), 4u);
+  EXPECT_GT(trace::Count(before, "glDrawPixels"), 0u);
+  // After the lay-down has put its matrices back: the ones the effect draws under.
+  const trace::Calls last(before.end() - 4, before.end());
+  EXPECT_EQ(last, (trace::Calls{{"glGetFloatv", {GL_MODELVIEW_MATRIX}},
+                                {"glGetFloatv", {GL_PROJECTION_MATRIX}},
+                                {"glGetFloatv", {GL_POINT_SIZE}},
+                                {"glGetFloatv", {GL_LINE_WIDTH}}}));
 }
 
 TEST_F(KeptPicture, FrameIsReadBackBeforeTheSwapWhateverTheAge) {
@@ -116,61 +129,52 @@ TEST_F(KeptPicture, FrameIsReadBackBeforeTheSwapWhateverTheAge) {
   }
 }
 
-// What one frame's feedback holds, and the box of pixels read back for it: every pixel whose
-// centre lies within half the point size or line width (rounded up) plus two of a vertex, or of
-// the rectangle around the vertices.
-struct FeedbackCase {
+// Where the frame's vertices land, and the box of pixels read back for them: every pixel whose
+// centre lies within half the point size (rounded up) plus two of the rectangle around them.
+struct NotedCase {
   const char* name;
   float point_size;
-  std::vector<float> feedback;
-  std::vector<trace::Call> read_back;
+  std::vector<Spot> vertices;
+  std::array<float, 16> modelview;
+  trace::Calls read_back;
 };
-void PrintTo(const FeedbackCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const NotedCase& c, std::ostream* out) { *out << c.name; }
 
-class KeptPictureFeedback : public KeptPicture, public testing::WithParamInterface<FeedbackCase> {};
+class KeptPictureNoted : public KeptPicture, public testing::WithParamInterface<NotedCase> {};
 
-TEST_P(KeptPictureFeedback, ReadsBackTheBoxTheFrameDrewIn) {
+TEST_P(KeptPictureNoted, ReadsBackTheBoxTheFrameDrewIn) {
+  trace::SetMatrices(GetParam().modelview, kPixels);
   effect_point_size = GetParam().point_size;
-  trace::SetFeedback(GetParam().feedback);
-  const trace::Calls after = After(trace::Frame());
-  EXPECT_EQ(trace::Named(after, "glReadPixels"), GetParam().read_back);
+  effect_vertices = GetParam().vertices;
+  EXPECT_EQ(trace::Named(After(trace::Frame()), "glReadPixels"), GetParam().read_back);
 }
 
-constexpr float kPoint = GL_POINT_TOKEN, kLine = GL_LINE_TOKEN, kLineReset = GL_LINE_RESET_TOKEN,
-                kPolygon = GL_POLYGON_TOKEN, kPassThrough = GL_PASS_THROUGH_TOKEN, kBitmap = GL_BITMAP_TOKEN,
-                kDrawPixels = GL_DRAW_PIXEL_TOKEN;
+constexpr std::array<float, 16> kMovedBy10And20{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 20, 0, 1};
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, KeptPictureFeedback,
+    Cases, KeptPictureNoted,
     testing::Values(
-        // Reach: half of 1 rounded up, plus 2: 3. Centres 147.5 to 153.5 lie within 3 of 150.5.
-        FeedbackCase{"point", 1, {kPoint, 150.5f, 100.25f}, {ReadPixels(147, 97, 7, 6)}},
-        // Reach: half of 9 rounded up, plus 2: 7. Centres 143.5 to 157.5, and 93.5 to 106.5.
-        FeedbackCase{"point_of_size_9", 9, {kPoint, 150.5f, 100.25f}, {ReadPixels(143, 93, 15, 14)}},
-        FeedbackCase{"line", 1, {kLineReset, 10, 20, 200, 30}, {ReadPixels(7, 17, 196, 16)}},
-        FeedbackCase{"lines_and_a_pass_through", 1, {kLineReset, 10, 20, 20, 20, kPassThrough, 5, kLine, 20, 20, 40, 250},
-                     {ReadPixels(7, 17, 36, 236)}},
-        FeedbackCase{"polygon", 1, {kPolygon, 3, 50, 60, 80, 60, 65, 90}, {ReadPixels(47, 57, 36, 36)}},
-        FeedbackCase{"corners_clamped", 1, {kPoint, 1, 1, kPoint, 299, 299.5f}, {ReadPixels(0, 0, 300, 300)}},
-        FeedbackCase{"corner_clamped", 1, {kPoint, 1, 298}, {ReadPixels(0, 295, 4, 5)}},
-        FeedbackCase{"nothing_drawn", 1, {}, {}},
-        FeedbackCase{"bitmap", 1, {kPoint, 150, 150, kBitmap, 10, 10}, {ReadPixels(0, 0, 300, 300)}},
-        FeedbackCase{"pixel_rectangle", 1, {kDrawPixels, 10, 10}, {ReadPixels(0, 0, 300, 300)}},
-        FeedbackCase{"cut_short", 1, {kLine, 10, 20, 200}, {ReadPixels(0, 0, 300, 300)}},
-        FeedbackCase{"unknown_token", 1, {12345, 10, 20}, {ReadPixels(0, 0, 300, 300)}}),
-    [](const testing::TestParamInfo<FeedbackCase>& info) { return std::string(info.param.name); });
+        // Reach: half of 1 rounded up, plus 2: 3. Centres 147.5 to 152.5 lie within 3 of 150.25.
+        NotedCase{"point", 1, {{150.25f, 100.75f, 0}}, kIdentity, {ReadPixels(147, 98, 6, 6)}},
+        // Reach: half of 9 rounded up, plus 2: 7. Centres 143.5 to 156.5, and 94.5 to 107.5.
+        NotedCase{"point_of_size_9", 9, {{150.25f, 100.75f, 0}}, kIdentity, {ReadPixels(143, 94, 14, 14)}},
+        NotedCase{"line", 1, {{10.25f, 20.25f, 0}, {200.75f, 30.75f, 0}}, kIdentity, {ReadPixels(7, 17, 197, 17)}},
+        NotedCase{"under_the_modelview", 1, {{150.25f, 100.75f, 0}}, kMovedBy10And20, {ReadPixels(157, 118, 6, 6)}},
+        NotedCase{"corners_clamped", 1, {{1.25f, 1.25f, 0}, {298.75f, 299.25f, 0}}, kIdentity, {ReadPixels(0, 0, 300, 300)}},
+        NotedCase{"corner_clamped", 1, {{1.25f, 298.25f, 0}}, kIdentity, {ReadPixels(0, 295, 4, 5)}},
+        NotedCase{"outside", 1, {{-100.25f, 150.25f, 0}}, kIdentity, {}},
+        NotedCase{"nothing_noted", 1, {}, kIdentity, {ReadPixels(0, 0, 300, 300)}}),
+    [](const testing::TestParamInfo<NotedCase>& info) { return std::string(info.param.name); });
 
-TEST_F(KeptPicture, WithoutDisplayListsTheWholePictureIsReadBack) {
-  trace::Reset();
-  trace::SetDisplayLists(false);
-  trace::RunProgram(TinyMain, 0, {"kept"});
-  trace::Reshape(100, 50);  // a restart, which asks for a list afresh
-  for (int frame = 1; frame <= 2; ++frame) {
-    const trace::Calls calls = trace::Frame();
-    EXPECT_EQ(trace::Count(calls, "glGenLists"), frame == 1 ? 1u : 0u) << "frame " << frame;
-    EXPECT_EQ(trace::Count(calls, "glNewList") + trace::Count(calls, "glRenderMode"), 0u) << "frame " << frame;
-    EXPECT_EQ(trace::Named(After(calls), "glReadPixels"), (trace::Calls{ReadPixels(0, 0, 100, 50)})) << "frame " << frame;
-  }
+// A vertex at or behind the eye has no place in the window, and lines to it cross any box.
+TEST_F(KeptPicture, VertexBehindTheEyeHasTheWholePictureReadBack) {
+  // A perspective projection: w is the distance in front of the eye, -z.
+  const std::array<float, 16> perspective{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, -1, 0, 0, -0.2f, 0};
+  trace::SetMatrices(kIdentity, perspective);
+  effect_vertices = {{0, 0, -10}, {0, 0, 1}};
+  EXPECT_EQ(trace::Named(After(trace::Frame()), "glReadPixels"), (trace::Calls{ReadPixels(0, 0, 300, 300)}));
+  effect_vertices = {{0, 0, -10}};  // in front: the centre of the window
+  EXPECT_EQ(trace::Named(After(trace::Frame()), "glReadPixels"), (trace::Calls{ReadPixels(147, 147, 6, 6)}));
 }
 
 struct AgeCase {
@@ -189,11 +193,12 @@ TEST_P(KeptPictureAge, LaysThePictureDownOnlyWhenTheBufferMayNotHoldTheLastFrame
     const trace::Calls restore = Before(trace::Frame());
     EXPECT_EQ(trace::Count(restore, "glDrawPixels"), GetParam().lays_down ? 1u : 0u) << "frame " << frame;
     if (!GetParam().lays_down) {
-      // Nothing but the viewport's size is asked of GL before the recording: no probe, no state
+      // Nothing but the viewport's size is asked of GL before the matrices: no probe, no state
       // touched.
       ASSERT_GE(restore.size(), 1u);
       EXPECT_EQ(restore[0], (trace::Call{"glGetIntegerv", {GL_VIEWPORT}})) << "frame " << frame;
       EXPECT_EQ(restore[1], (trace::Call{"glGetFloatv", {GL_MODELVIEW_MATRIX}})) << "frame " << frame;
+      EXPECT_EQ(restore.size(), 5u) << "frame " << frame;
     }
   }
 }
@@ -221,12 +226,13 @@ class KeptPictureBoxes : public KeptPicture {
  protected:
   void SetUp() override {
     KeptPicture::SetUp();
+    trace::SetMatrices(kIdentity, kPixels);
     trace::SetBackBufferAge(1);
-    Draw({kPoint, 20.5f, 30.5f});  // the restart, laid down whole
+    Draw({{20.25f, 30.25f, 0}});  // the restart, laid down whole
   }
-  // One frame with its feedback scripted; the calls that lay the picture down.
-  trace::Calls Draw(std::vector<float> feedback) {
-    trace::SetFeedback(std::move(feedback));
+  // One frame with the vertices it notes; the calls that lay the picture down.
+  trace::Calls Draw(std::vector<Spot> vertices) {
+    effect_vertices = std::move(vertices);
     const trace::Calls before = Before(trace::Frame());
     trace::Calls laid;
     for (const trace::Call& call : before) {
@@ -240,45 +246,47 @@ class KeptPictureBoxes : public KeptPicture {
   }
 };
 
+const std::vector<Spot> kNowhere{{-100.25f, -100.25f, 0}};  // outside the window: an empty box
+
 TEST_F(KeptPictureBoxes, BufferTwoFramesOldGetsTheLastFramesBox) {
-  Draw({kPoint, 50.5f, 50.5f});
-  Draw({kPoint, 100.5f, 60.5f});  // box columns 97-103, rows 57-63
+  Draw({{50.25f, 50.25f, 0}});
+  Draw({{100.25f, 60.25f, 0}});  // box columns 97-102, rows 57-62
   trace::SetBackBufferAge(2);
-  EXPECT_EQ(Draw({}), (trace::Calls{MoveTo(97, 57), DrawPixels(7, 7)}));
+  EXPECT_EQ(Draw(kNowhere), (trace::Calls{MoveTo(97, 57), DrawPixels(6, 6)}));
 }
 
 TEST_F(KeptPictureBoxes, BufferThreeFramesOldGetsTheBoxAroundTheLastTwo) {
-  Draw({kPoint, 50.5f, 50.5f});   // columns 47-53, rows 47-53
-  Draw({kPoint, 100.5f, 60.5f});  // columns 97-103, rows 57-63
+  Draw({{50.25f, 50.25f, 0}});   // columns 47-52, rows 47-52
+  Draw({{100.25f, 60.25f, 0}});  // columns 97-102, rows 57-62
   trace::SetBackBufferAge(3);
-  EXPECT_EQ(Draw({}), (trace::Calls{MoveTo(47, 47), DrawPixels(57, 17)}));
+  EXPECT_EQ(Draw(kNowhere), (trace::Calls{MoveTo(47, 47), DrawPixels(56, 16)}));
 }
 
-TEST_F(KeptPictureBoxes, FrameThatDrewNothingLeavesNothingToLayDown) {
-  Draw({});
+TEST_F(KeptPictureBoxes, FrameThatDrewOutsideThePictureLeavesNothingToLayDown) {
+  Draw(kNowhere);
   trace::SetBackBufferAge(2);
-  EXPECT_EQ(Draw({}), trace::Calls{});
+  EXPECT_EQ(Draw(kNowhere), trace::Calls{});
 }
 
 TEST_F(KeptPictureBoxes, FrameReadBackWholeIsLaidDownWhole) {
-  Draw({kBitmap, 10, 10});
+  Draw({});  // noted nothing
   trace::SetBackBufferAge(2);
-  EXPECT_EQ(Draw({}), (trace::Calls{DrawPixels(300, 300)}));
+  EXPECT_EQ(Draw(kNowhere), (trace::Calls{DrawPixels(300, 300)}));
 }
 
 TEST_F(KeptPictureBoxes, BufferOlderThanTheBoxesRememberedIsLaidDownWhole) {
-  for (int frame = 0; frame < 6; ++frame) Draw({kPoint, 50.5f, 50.5f});
+  for (int frame = 0; frame < 6; ++frame) Draw({{50.25f, 50.25f, 0}});
   trace::SetBackBufferAge(kKeptPictureBoxHistory + 2);
-  EXPECT_EQ(Draw({}), (trace::Calls{DrawPixels(300, 300)}));
+  EXPECT_EQ(Draw(kNowhere), (trace::Calls{DrawPixels(300, 300)}));
 }
 
 TEST_F(KeptPictureBoxes, BufferFromBeforeARestartIsLaidDownWhole) {
-  Draw({kPoint, 50.5f, 50.5f});
+  Draw({{50.25f, 50.25f, 0}});
   trace::Reshape(300, 200);
-  Draw({kPoint, 50.5f, 50.5f});  // the restart: one frame at the new size
+  Draw({{50.25f, 50.25f, 0}});  // the restart: one frame at the new size
   trace::SetBackBufferAge(2);     // the buffer holds the frame before the resize
-  EXPECT_EQ(Draw({}), (trace::Calls{DrawPixels(300, 200)}));
-  EXPECT_EQ(Draw({}), (trace::Calls{})) << "the frame before drew nothing";
+  EXPECT_EQ(Draw(kNowhere), (trace::Calls{DrawPixels(300, 200)}));
+  EXPECT_EQ(Draw(kNowhere), (trace::Calls{})) << "the frame before drew outside the picture";
 }
 
 }  // namespace

@@ -39,38 +39,13 @@ inline int KeptRows(int width, int height) {
   return fit < height ? static_cast<int>(fit) : height;
 }
 
-// How a frame starts recording its drawing, once the picture is down: the matrices, point size
-// and line width it starts from, then the list, recorded as it runs.
-inline trace::Calls ExpectedRecordingStart(long long list) {
+// How a frame starts noting where it draws, once the picture is down: the matrices, point size
+// and line width it begins with.
+inline trace::Calls ExpectedNotingStart() {
   return {{"glGetFloatv", {GL_MODELVIEW_MATRIX}},
           {"glGetFloatv", {GL_PROJECTION_MATRIX}},
           {"glGetFloatv", {GL_POINT_SIZE}},
-          {"glGetFloatv", {GL_LINE_WIDTH}},
-          {"glNewList", {list, GL_COMPILE_AND_EXECUTE}}};
-}
-
-// How a frame finds where it drew: the list ended and run again in feedback mode from the
-// matrices it started with, every piece of state put back.
-inline trace::Calls ExpectedFeedbackPass(long long list) {
-  return {{"glEndList", {}},
-          {"glGetFloatv", {GL_POINT_SIZE}},
-          {"glGetFloatv", {GL_LINE_WIDTH}},
-          {"glFeedbackBuffer", {4096, GL_2D}},
-          {"glRenderMode", {GL_FEEDBACK}},
-          {"glPushAttrib", {GL_ALL_ATTRIB_BITS}},
-          {"glMatrixMode", {GL_PROJECTION}},
-          {"glPushMatrix", {}},
-          {"glLoadMatrixf", {}},
-          {"glMatrixMode", {GL_MODELVIEW}},
-          {"glPushMatrix", {}},
-          {"glLoadMatrixf", {}},
-          {"glCallList", {list}},
-          {"glMatrixMode", {GL_PROJECTION}},
-          {"glPopMatrix", {}},
-          {"glMatrixMode", {GL_MODELVIEW}},
-          {"glPopMatrix", {}},
-          {"glPopAttrib", {}},
-          {"glRenderMode", {GL_RENDER}}};
+          {"glGetFloatv", {GL_LINE_WIDTH}}};
 }
 
 // The whole picture's read-back: the kept rows from the bottom in bands of as many whole RGBA
@@ -88,20 +63,10 @@ inline trace::Calls ExpectedWholeReadBack(int width, int height) {
   return calls;
 }
 
-// What a frame does to keep its picture, just before it swaps: the feedback pass, then, as the
-// trace's feedback says the buffer was too small, the whole picture read back.
-inline trace::Calls ExpectedKeep(int width, int height, long long list) {
-  if (KeptRows(width, height) == 0) return {};
-  trace::Calls calls = ExpectedFeedbackPass(list);
-  const trace::Calls read_back = ExpectedWholeReadBack(width, height);
-  calls.insert(calls.end(), read_back.begin(), read_back.end());
-  return calls;
-}
-
 // What a frame does to lay the kept picture down, for a viewport of the given size, and start
-// its recording: the picture goes in under identity matrices with blending off, and every piece
+// noting where it draws: the picture goes in under identity matrices with blending off, and every piece
 // of state it touches is put back.
-inline trace::Calls ExpectedRestore(int width, int height, long long list) {
+inline trace::Calls ExpectedRestore(int width, int height) {
   trace::Calls calls{{"glGetIntegerv", {GL_VIEWPORT}}};
   const int rows = KeptRows(width, height);
   if (rows == 0) return calls;
@@ -127,40 +92,41 @@ inline trace::Calls ExpectedRestore(int width, int height, long long list) {
   const trace::Calls put_back{
       {"glPopMatrix", {}}, {"glMatrixMode", {GL_PROJECTION}}, {"glPopMatrix", {}}, {"glPopAttrib", {}}};
   calls.insert(calls.end(), put_back.begin(), put_back.end());
-  const trace::Calls recording = ExpectedRecordingStart(list);
-  calls.insert(calls.end(), recording.begin(), recording.end());
+  const trace::Calls noting = ExpectedNotingStart();
+  calls.insert(calls.end(), noting.begin(), noting.end());
   return calls;
 }
 
 // The effect's own calls of a frame drawn in a viewport of the given size. The frame must
-// open with the picture's restore and keep it just before glutSwapBuffers; both are checked
-// exactly here and cut out, so tests compare the rest with the formulas.
-inline trace::Calls EffectCalls(trace::Calls frame, int width = 300, int height = 300) {
-  // A frame that restarts the picture (the first at a new size) takes a fresh list, right after
-  // asking the viewport; the picture lives on between tests, so not every test sees it.
-  if (frame.size() > 1 && frame[1].name == "glDeleteLists") frame.erase(frame.begin() + 1);
-  if (frame.size() > 1 && frame[1].name == "glGenLists") {
-    EXPECT_EQ(frame[1], (trace::Call{"glGenLists", {1}}));
-    frame.erase(frame.begin() + 1);
+// open with the picture's restore, checked exactly here, and keep it just before
+// glutSwapBuffers: the point size and line width asked, then the box the frame drew in read
+// back (which box is the kept picture's own test's concern). Both are cut out, so tests compare
+// the rest with the formulas.
+inline trace::Calls EffectCalls(const trace::Calls& frame, int width = 300, int height = 300) {
+  const trace::Calls restore = ExpectedRestore(width, height);
+  const std::size_t end = frame.size() >= 2 ? frame.size() - 2 : 0;  // glutSwapBuffers, glutPostRedisplay
+  std::size_t keep = end;
+  while (keep > 0 && frame[keep - 1].name == "glReadPixels") --keep;
+  const trace::Calls reads(frame.begin() + keep, frame.begin() + end);
+  for (const trace::Call& read : reads) {
+    EXPECT_TRUE(read.i(0) >= 0 && read.i(1) >= 0 && read.i(0) + read.i(2) <= width && read.i(1) + read.i(3) <= height &&
+                read.i(4) == GL_RGBA && read.i(5) == GL_UNSIGNED_BYTE)
+        << "read back outside the viewport: " << read;
   }
-  // The list's name is whatever the platform handed out, the same all through the frame.
-  long long list = 0;
-  for (const trace::Call& call : frame) {
-    if (call.name == "glNewList") list = call.i(0);
-  }
-  const trace::Calls restore = ExpectedRestore(width, height, list);
-  const trace::Calls keep = ExpectedKeep(width, height, list);
-  const std::size_t tail = keep.size() + 2;  // the keep, then glutSwapBuffers, glutPostRedisplay
-  if (frame.size() < restore.size() + tail) {
+  if (KeptRows(width, height) > 0) keep -= 2;
+  if (keep < restore.size() || keep > end) {
     ADD_FAILURE() << "frame too short for the kept picture's calls";
     return frame;
   }
   const trace::Calls opening(frame.begin(), frame.begin() + restore.size());
-  const trace::Calls closing(frame.end() - tail, frame.end() - 2);
+  const trace::Calls sizes(frame.begin() + keep, frame.begin() + (end - reads.size()));
   EXPECT_EQ(opening, restore) << "the kept picture is laid down first";
-  EXPECT_EQ(closing, keep) << "the picture is kept just before the swap";
-  trace::Calls own(frame.begin() + restore.size(), frame.end() - tail);
-  own.insert(own.end(), frame.end() - 2, frame.end());
+  if (KeptRows(width, height) > 0) {
+    EXPECT_EQ(sizes, (trace::Calls{{"glGetFloatv", {GL_POINT_SIZE}}, {"glGetFloatv", {GL_LINE_WIDTH}}}))
+        << "the picture is kept just before the swap";
+  }
+  trace::Calls own(frame.begin() + restore.size(), frame.begin() + keep);
+  own.insert(own.end(), frame.begin() + end, frame.end());
   return own;
 }
 

@@ -569,6 +569,27 @@ TEST_F(Layer, PushAttribRestoresOnlyTheGroupsItSaved) {
   EXPECT_EQ(AllVertices()[0].r, 255);  // the colour came back to GL's initial white
 }
 
+TEST_F(Layer, FloatQueriesAnswerTheMatricesColumnByColumnAndTheSizes) {
+  gl.MatrixMode(GL_MODELVIEW);
+  gl.MultMatrix(web::Translation(1, 2, 3));
+  gl.PointSize(4);
+  gl.LineWidth(5);
+  GLfloat matrix[16];
+  ASSERT_TRUE(gl.GetFloats(GL_MODELVIEW_MATRIX, matrix));
+  EXPECT_EQ(matrix[0], 1); EXPECT_EQ(matrix[5], 1); EXPECT_EQ(matrix[10], 1); EXPECT_EQ(matrix[15], 1);
+  EXPECT_EQ(matrix[12], 1); EXPECT_EQ(matrix[13], 2); EXPECT_EQ(matrix[14], 3);  // the last column
+  EXPECT_EQ(matrix[3], 0);
+  ASSERT_TRUE(gl.GetFloats(GL_PROJECTION_MATRIX, matrix));
+  EXPECT_EQ(matrix[12], 0) << "the projection is still the identity";
+  GLfloat size = 0;
+  ASSERT_TRUE(gl.GetFloats(GL_POINT_SIZE, &size));
+  EXPECT_EQ(size, 4);
+  ASSERT_TRUE(gl.GetFloats(GL_LINE_WIDTH, &size));
+  EXPECT_EQ(size, 5);
+  EXPECT_FALSE(gl.GetFloats(GL_FOG_DENSITY, &size));
+  EXPECT_EQ(errors.size(), 1u);
+}
+
 TEST_F(Layer, ThePictureIsLaidAtTheRasterPosition) {
   gl.Viewport(10, 20, 300, 200);
   GLint viewport[4];

@@ -5,12 +5,15 @@
 #include <GL/glut.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
 
 namespace trace {
 namespace {
+
+constexpr std::array<float, 16> kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 struct State {
   Calls log;
@@ -25,13 +28,7 @@ struct State {
   int back_buffer_age = 0;
   float point_size = 1;  // the last glPointSize, as glGetFloatv answers it
   float line_width = 1;  // the last glLineWidth
-  bool display_lists = true;
-  unsigned next_list = 1;
-  GLfloat* feedback_buffer = nullptr;
-  int feedback_size = 0;
-  GLenum render_mode = GL_RENDER;
-  bool feedback_scripted = false;
-  std::vector<float> feedback;
+  std::array<float, 16> modelview = kIdentity, projection = kIdentity;  // what glGetFloatv answers
   Run* run = nullptr;
   void (*reshape)(int, int) = nullptr;
   void (*draw)() = nullptr;
@@ -222,11 +219,9 @@ void SetRecording(bool on) { recording = on; }
 
 void SetBackBufferAge(int age) { state().back_buffer_age = age; }
 
-void SetDisplayLists(bool offered) { state().display_lists = offered; }
-
-void SetFeedback(std::vector<float> values) {
-  state().feedback = std::move(values);
-  state().feedback_scripted = true;
+void SetMatrices(const std::array<float, 16>& modelview, const std::array<float, 16>& projection) {
+  state().modelview = modelview;
+  state().projection = projection;
 }
 
 void Reset() {
@@ -337,7 +332,6 @@ void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
   Record("glViewport", x, y, width, height);
 }
 void glMatrixMode(GLenum mode) { Record("glMatrixMode", mode); }
-void glLoadMatrixf(const GLfloat* /*m*/) { Record("glLoadMatrixf"); }
 void glLoadIdentity() { Record("glLoadIdentity"); }
 void glPushMatrix() { Record("glPushMatrix"); }
 void glPopMatrix() { Record("glPopMatrix"); }
@@ -360,11 +354,13 @@ void glGetIntegerv(GLenum pname, GLint* params) {
   }
 }
 
-// The point size and line width answer the last ones set (1 at first); a matrix is the identity.
+// The point size and line width answer the last ones set (1 at first); a matrix answers the one a
+// test scripted, or the identity.
 void glGetFloatv(GLenum pname, GLfloat* params) {
   Record("glGetFloatv", pname);
   if (pname == GL_MODELVIEW_MATRIX || pname == GL_PROJECTION_MATRIX) {
-    for (int n = 0; n < 16; ++n) params[n] = n % 5 == 0 ? 1.0f : 0.0f;
+    const std::array<float, 16>& m = pname == GL_MODELVIEW_MATRIX ? trace::state().modelview : trace::state().projection;
+    std::copy(m.begin(), m.end(), params);
   } else if (pname == GL_POINT_SIZE) {
     params[0] = trace::state().point_size;
   } else if (pname == GL_LINE_WIDTH) {
@@ -372,39 +368,6 @@ void glGetFloatv(GLenum pname, GLfloat* params) {
   } else {
     params[0] = 0;
   }
-}
-
-// Display lists: names are handed out from 1 (none when a test takes them away); recording and
-// calling a list is only recorded, since every call is made anyway.
-GLuint glGenLists(GLsizei range) {
-  Record("glGenLists", range);
-  trace::State& s = trace::state();
-  if (!s.display_lists || range <= 0) return 0;
-  const GLuint first = s.next_list;
-  s.next_list += static_cast<GLuint>(range);
-  return first;
-}
-void glDeleteLists(GLuint list, GLsizei range) { Record("glDeleteLists", list, range); }
-void glNewList(GLuint list, GLenum mode) { Record("glNewList", list, mode); }
-void glEndList() { Record("glEndList"); }
-void glCallList(GLuint list) { Record("glCallList", list); }
-
-// Feedback: leaving feedback mode answers the values a test scripted, or -1, as GL answers a
-// buffer too small, when there is no script or the script does not fit.
-void glFeedbackBuffer(GLsizei size, GLenum type, GLfloat* buffer) {
-  Record("glFeedbackBuffer", size, type);
-  trace::state().feedback_buffer = buffer;
-  trace::state().feedback_size = size;
-}
-GLint glRenderMode(GLenum mode) {
-  Record("glRenderMode", mode);
-  trace::State& s = trace::state();
-  const GLenum leaving = s.render_mode;
-  s.render_mode = mode;
-  if (leaving != GL_FEEDBACK) return 0;
-  if (!s.feedback_scripted || s.feedback.size() > std::size_t(s.feedback_size)) return -1;
-  std::copy(s.feedback.begin(), s.feedback.end(), s.feedback_buffer);
-  return static_cast<GLint>(s.feedback.size());
 }
 
 // Pixel rectangles and the attribute stack: recorded; pixel memory is neither read nor written.

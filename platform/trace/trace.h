@@ -5,6 +5,7 @@
 // number of frames before it hands control back to the test.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <initializer_list>
 #include <ostream>
@@ -82,12 +83,10 @@ void SetClock(std::vector<int> readings, int step);
 // say", as Mesa under Xvfb answers: the kept picture then decides by its own probe.
 void SetBackBufferAge(int age);
 
-// Whether glGenLists hands out names (on by default); off, it answers 0, as a GL without room.
-void SetDisplayLists(bool offered);
-
-// What glRenderMode answers on leaving feedback mode from now on: these values, written into the
-// feedback buffer, and their count. Without a script it answers -1, a buffer too small.
-void SetFeedback(std::vector<float> values);
+// What glGetFloatv answers for GL_MODELVIEW_MATRIX and GL_PROJECTION_MATRIX from now on
+// (column by column, as GL gives them); the identity by default. The trace keeps no matrices of
+// its own: the calls that change them are only recorded.
+void SetMatrices(const std::array<float, 16>& modelview, const std::array<float, 16>& projection);
 
 // What RunProgram saw: main's calls up to and including glutMainLoop, the first Reshape, and
 // one list of calls per frame.

@@ -99,19 +99,8 @@ void glPushAttrib(GLbitfield mask) { Gl().PushAttrib(mask); }
 void glPopAttrib() { Gl().PopAttrib(); }
 void glGetIntegerv(GLenum name, GLint* values) { Gl().GetIntegers(name, values); }
 
-// Display lists and feedback are not offered: glGenLists answers 0, as a GL without room does,
-// so a caller that checks goes without them (the kept picture then reads whole frames back).
-GLuint glGenLists(GLsizei) { return 0; }
-void glDeleteLists(GLuint, GLsizei) {}
-void glNewList(GLuint, GLenum) { Gl().ReportError("glNewList: display lists are not offered"); }
-void glEndList() { Gl().ReportError("glEndList: display lists are not offered"); }
-void glCallList(GLuint) { Gl().ReportError("glCallList: display lists are not offered"); }
-void glFeedbackBuffer(GLsizei, GLenum, GLfloat*) { Gl().ReportError("glFeedbackBuffer: feedback is not offered"); }
-GLint glRenderMode(GLenum) {
-  Gl().ReportError("glRenderMode: feedback is not offered");
-  return 0;
-}
-void glGetFloatv(GLenum, GLfloat*) { Gl().ReportError("glGetFloatv: not offered"); }
+// The matrices (column by column), the point size and the line width; anything else is reported.
+void glGetFloatv(GLenum name, GLfloat* values) { Gl().GetFloats(name, values); }
 
 void glFlush() { Gl().Flush(); }
 void glFinish() { Gl().Flush(); }

@@ -637,6 +637,22 @@ bool ImmediateMode::GetIntegers(GLenum name, GLint* values) const {
   }
 }
 
+bool ImmediateMode::GetFloats(GLenum name, GLfloat* values) const {
+  switch (name) {
+    case GL_MODELVIEW_MATRIX:
+    case GL_PROJECTION_MATRIX: {
+      const Matrix4& matrix = CurrentMatrix(name == GL_MODELVIEW_MATRIX ? GL_MODELVIEW : GL_PROJECTION);
+      std::copy(matrix.m.begin(), matrix.m.end(), values);
+      return true;
+    }
+    case GL_POINT_SIZE: values[0] = attributes_.point_size; return true;
+    case GL_LINE_WIDTH: values[0] = attributes_.line_width; return true;
+    default:
+      ReportError("glGetFloatv: query " + std::to_string(name) + " is not supported");
+      return false;
+  }
+}
+
 void ImmediateMode::Flush() {
   if (batch_.empty()) return;
   backend_.DrawTriangles(batch_state_, batch_, batch_indices_);

@@ -115,6 +115,8 @@ class ImmediateMode {
   void PushAttrib(GLbitfield mask);
   void PopAttrib();
   bool GetIntegers(GLenum name, GLint* values) const;
+  // The matrices (column by column, as GL gives them), the point size and the line width.
+  bool GetFloats(GLenum name, GLfloat* values) const;
 
   // Draws what is waiting; returns how many draws the back end was asked for since the last call.
   void Flush();

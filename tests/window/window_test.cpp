@@ -134,9 +134,12 @@ TEST_P(RealWindow, EndsAtOnceWithStatusZeroWhenTheWindowManagerClosesIt) {
 // speed up or slow down with the machine's load. Mesa also keeps a state object for every point
 // size it is given: effet_r5 and pointeur give a random one of 32,768 sizes with every point, so
 // their driver cache keeps filling for minutes, by up to tens of megabytes in the frames sampled.
+// effet_nc1 gives one with every dot, thousands of frames a second: its cache fills in about a
+// second, by about 13 MB (and by under 1 MB with one size for every dot).
 long AllowedGrowthKiB(const std::string& program) {
   const bool new_point_size_every_point = program == "effet_r5" || program == "pointeur";
-  return new_point_size_every_point ? 128 * 1024 : 8 * 1024;
+  if (new_point_size_every_point) return 128 * 1024;
+  return program == "effet_nc1" ? 32 * 1024 : 8 * 1024;
 }
 
 // Measured in frames, not seconds, so that a loaded machine only makes the test slower.
