@@ -278,13 +278,13 @@ void PictureDrawnAt(float x, float y, float z) {
     clip[row] = 0;
     for (int n = 0; n < 4; ++n) clip[row] += start_projection[n * 4 + row] * eye[n];
   }
-  if (!(clip[3] > 0)) {
-    noted_unplaceable = true;  // at or behind the eye: its lines reach out of any box
-    return;
-  }
   // To the window, through the viewport.
   const float window_x = kept_x + (clip[0] / clip[3] + 1) * kept_width / 2;
   const float window_y = kept_y + (clip[1] / clip[3] + 1) * kept_height / 2;
+  if (!(clip[3] > 0) || !std::isfinite(window_x) || !std::isfinite(window_y)) {
+    noted_unplaceable = true;  // at or behind the eye, its lines reach out of any box
+    return;
+  }
   noted_min_x = noted_any ? std::min(noted_min_x, window_x) : window_x;
   noted_max_x = noted_any ? std::max(noted_max_x, window_x) : window_x;
   noted_min_y = noted_any ? std::min(noted_min_y, window_y) : window_y;

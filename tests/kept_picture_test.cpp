@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -163,7 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
         NotedCase{"corners_clamped", 1, {{1.25f, 1.25f, 0}, {298.75f, 299.25f, 0}}, kIdentity, {ReadPixels(0, 0, 300, 300)}},
         NotedCase{"corner_clamped", 1, {{1.25f, 298.25f, 0}}, kIdentity, {ReadPixels(0, 295, 4, 5)}},
         NotedCase{"outside", 1, {{-100.25f, 150.25f, 0}}, kIdentity, {}},
-        NotedCase{"nothing_noted", 1, {}, kIdentity, {ReadPixels(0, 0, 300, 300)}}),
+        NotedCase{"nothing_noted", 1, {}, kIdentity, {ReadPixels(0, 0, 300, 300)}},
+        NotedCase{"not_a_number", 1, {{std::numeric_limits<float>::quiet_NaN(), 0, 0}}, kIdentity,
+                  {ReadPixels(0, 0, 300, 300)}}),
     [](const testing::TestParamInfo<NotedCase>& info) { return std::string(info.param.name); });
 
 // A vertex at or behind the eye has no place in the window, and lines to it cross any box.
