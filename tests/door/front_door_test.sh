@@ -369,9 +369,26 @@ case_run_off_screen() {
   check "and says so: $(cat "$tmp/err")" grep -qF "1 picture(s) of 5 frames in $tmp/five" "$tmp/err"
 }
 
+# A bench of some effects measures them off screen and in a window, and writes its table beside
+# the build, leaving the committed one alone.
+case_bench_some() {
+  dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q 'install ok installed' \
+    || { echo "no Google Benchmark"; exit "$skip"; }
+  local committed="$source_dir/docs/performance.md" before got=0
+  before="$(cksum <"$committed")"
+  rm -f -- "$build_dir/performance-partial.md"
+  EFFETS_BUILD_DIR="$build_dir" "$effets" bench effet_nc4 >/dev/null 2>"$tmp/err" || got=$?
+  check "bench effet_nc4 (status $got): $(tail -n 3 "$tmp/err")" [ "$got" -eq 0 ]
+  # | effet_nc4 | 300×300 | 2 | own | ns/vertex | full | full 1080p | share | fps | window fps | window fps 1080p | ...
+  check "writes a row of figures for effet_nc4, window columns included" \
+    grep -qE '^\| effet_nc4 \| 300×300 \| 2 \|( [0-9.]+ %? ?\|){6} [0-9]+ \| [0-9]+ \| [0-9]+ \|' \
+    "$build_dir/performance-partial.md"
+  check "leaves docs/performance.md as it was" [ "$(cksum <"$committed")" = "$before" ]
+}
+
 case "$case_name" in
   refusals | names | cancel_capture | kill_capture | cancel_run_and_soak | lock | failed_build | read_only | gif_timing | \
-    missing_packages | run_off_screen) "case_$case_name" ;;
+    missing_packages | run_off_screen | bench_some) "case_$case_name" ;;
   *) echo "unknown case '$case_name'" >&2; exit 2 ;;
 esac
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
