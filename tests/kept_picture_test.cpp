@@ -120,6 +120,7 @@ TEST_F(KeptPicture, MatricesAreTakenOnceThePictureIsDown) {
                                 {"glGetFloatv", {GL_LINE_WIDTH}}}));
 }
 
+// The tiny effect notes no vertex here, so its frames are read back whole.
 TEST_F(KeptPicture, FrameIsReadBackBeforeTheSwapWhateverTheAge) {
   for (const int age : {1, 0, 2}) {
     trace::SetBackBufferAge(age);
@@ -198,10 +199,9 @@ TEST_P(KeptPictureAge, LaysThePictureDownOnlyWhenTheBufferMayNotHoldTheLastFrame
     if (!GetParam().lays_down) {
       // Nothing but the viewport's size is asked of GL before the matrices: no probe, no state
       // touched.
-      ASSERT_GE(restore.size(), 1u);
+      ASSERT_EQ(restore.size(), 5u) << "frame " << frame;
       EXPECT_EQ(restore[0], (trace::Call{"glGetIntegerv", {GL_VIEWPORT}})) << "frame " << frame;
       EXPECT_EQ(restore[1], (trace::Call{"glGetFloatv", {GL_MODELVIEW_MATRIX}})) << "frame " << frame;
-      EXPECT_EQ(restore.size(), 5u) << "frame " << frame;
     }
   }
 }

@@ -64,8 +64,8 @@ inline trace::Calls ExpectedWholeReadBack(int width, int height) {
 }
 
 // What a frame does to lay the kept picture down, for a viewport of the given size, and start
-// noting where it draws: the picture goes in under identity matrices with blending off, and every piece
-// of state it touches is put back.
+// noting where it draws: the picture goes in under identity matrices with blending off, and
+// every piece of state it touches is put back.
 inline trace::Calls ExpectedRestore(int width, int height) {
   trace::Calls calls{{"glGetIntegerv", {GL_VIEWPORT}}};
   const int rows = KeptRows(width, height);
@@ -82,7 +82,7 @@ inline trace::Calls ExpectedRestore(int width, int height) {
       {"glRasterPos2i", {-1, -1}},
   };
   calls.insert(calls.end(), draw.begin(), draw.end());
-  // The bands of ExpectedKeep, each raised onto the last by an empty bitmap.
+  // The bands of the whole read-back, each raised onto the last by an empty bitmap.
   int rows_below = 0;
   for (const trace::Call& band : ExpectedWholeReadBack(width, height)) {
     if (rows_below > 0) calls.push_back({"glBitmap", {0, 0, 0.0f, 0.0f, 0.0f, float(rows_below)}});
