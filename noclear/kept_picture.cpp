@@ -119,7 +119,7 @@ Box MissingFromBufferOfAge(int age) {
 
 void LayDown(Box box) {
   if (box.Empty()) return;
-  // A box row wider than the band is laid down in whole rows, straight from the picture.
+  // A box row wider than the band is laid down in whole rows at once, straight from the picture.
   if (std::size_t(box.Width()) * kBytesPerPixel > std::size_t(kKeptPictureBandBytes)) {
     box.left = 0;
     box.right = kept_width;
@@ -142,8 +142,8 @@ void LayDown(Box box) {
   }
   const bool whole_rows = box.Width() == kept_width;
   const std::size_t box_row_bytes = std::size_t(box.Width()) * kBytesPerPixel;
-  const int band_rows = whole_rows && RowBytes() > std::size_t(kKeptPictureBandBytes) ? box.Height()
-                                                                                     : BandRows(box.Width());
+  const bool wider_than_band = box_row_bytes > std::size_t(kKeptPictureBandBytes);
+  const int band_rows = wider_than_band ? box.Height() : BandRows(box.Width());
   for (int first = box.bottom; first < box.top; first += band_rows) {
     const int rows = std::min(band_rows, box.top - first);
     if (first > box.bottom) glBitmap(0, 0, 0, 0, 0, static_cast<GLfloat>(band_rows), nullptr);
