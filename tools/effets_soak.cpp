@@ -20,6 +20,10 @@ namespace {
 using namespace window_test;
 using std::chrono::milliseconds;
 
+// Samples are taken every minutes * 3 s (20 in all), but never closer than 250 ms: below a tenth
+// of a minute there are too few to judge the second half by.
+constexpr double kLeastMinutes = 0.1;
+
 struct Soaked {
   std::string name, title;
   std::unique_ptr<Process> process;
@@ -33,7 +37,8 @@ struct Soaked {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: effets_soak --bin-dir DIR --minutes M NAME TITLE [NAME TITLE ...]\n");
+  std::fprintf(stderr, "usage: effets_soak --bin-dir DIR --minutes M NAME TITLE [NAME TITLE ...]\n"
+                       "M is at least %g\n", kLeastMinutes);
   return 2;
 }
 
@@ -50,7 +55,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--minutes" && n + 1 < argc) {
       char* end = nullptr;
       minutes = std::strtod(argv[++n], &end);
-      if (*end != '\0' || !(minutes > 0)) return Usage();
+      if (*end != '\0' || !(minutes >= kLeastMinutes)) return Usage();
     } else if (n + 1 < argc) {
       effects.emplace_back();
       effects.back().name = arg;

@@ -6,7 +6,7 @@
 // tab-separated); --programs: the web build's NAME.js and NAME.wasm; --stills: NAME.png for the
 // gallery. With names, only those effects get pages; otherwise every effect in the table does.
 // Everything the pages need is in the site: it has no link outside itself.
-import { copyFile, mkdir, readFile, writeFile } from 'node:fs/promises';
+import { access, copyFile, mkdir, readFile, writeFile } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -119,6 +119,17 @@ ${cards}
 `;
 }
 
+// Copies a file; a source that is not there is told as `missing`, any other failure (a full
+// disk, a folder that cannot be written) as the system's own reason.
+async function copyOrSay(from, to, missing) {
+  try {
+    await copyFile(from, to);
+  } catch (error) {
+    if (error.code === 'ENOENT' && !(await access(from).then(() => true, () => false))) fail(missing);
+    throw error;
+  }
+}
+
 async function main() {
   const options = readArguments(process.argv.slice(2));
   const table = parseTable(await readFile(options.table, 'utf8'));
@@ -132,13 +143,11 @@ async function main() {
   }
   for (const [n, effect] of effects.entries()) {
     for (const suffix of ['.js', '.wasm']) {
-      await copyFile(join(options.programs, effect.name + suffix), join(options.out, effect.name + suffix)).catch(() =>
-        fail(`the web build made no ${effect.name}${suffix} in ${options.programs}`),
-      );
+      await copyOrSay(join(options.programs, effect.name + suffix), join(options.out, effect.name + suffix),
+        `the web build made no ${effect.name}${suffix} in ${options.programs}`);
     }
-    await copyFile(join(options.stills, effect.name + '.png'), join(options.out, 'gallery', effect.name + '.png')).catch(() =>
-      fail(`no still ${effect.name}.png in ${options.stills} (./effets gallery makes them)`),
-    );
+    await copyOrSay(join(options.stills, effect.name + '.png'), join(options.out, 'gallery', effect.name + '.png'),
+      `no still ${effect.name}.png in ${options.stills} (./effets gallery makes them)`);
     const previous = effects[(n + effects.length - 1) % effects.length];
     const next = effects[(n + 1) % effects.length];
     await writeFile(join(options.out, effect.name + '.html'), effectPage(effect, previous, next));

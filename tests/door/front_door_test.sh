@@ -16,7 +16,10 @@ source_dir="$1"
 build_dir="$2"
 case_name="$3"
 effets="$source_dir/effets"
-skip=77
+
+# Ends the case as skipped (ctest's SKIP_RETURN_CODE), with the reason on the line the front door
+# reports; a reason that starts with "missing" fails a run under CI.
+skip() { printf 'skipped: %s\n' "$*"; exit 77; }
 
 failures=0
 check() {  # check DESCRIPTION COMMAND...: the command must succeed
@@ -56,7 +59,7 @@ start_front_door() {
   started+=("$pid")
 }
 
-need_ffmpeg() { command -v ffmpeg >/dev/null || { echo "no ffmpeg"; exit "$skip"; }; }
+need_ffmpeg() { command -v ffmpeg >/dev/null || skip "missing package ffmpeg"; }
 
 # Waits up to SECONDS for COMMAND... to succeed.
 wait_until() {
@@ -115,9 +118,10 @@ case_refusals() {
   refuse 2 "test takes no arguments" test extra
   refuse 2 "gallery takes no arguments" gallery extra
   refuse 2 "run needs the name of an effect" run
-  refuse 2 "--minutes needs a number of minutes above 0" soak --minutes 0
-  refuse 2 "--minutes needs a number of minutes above 0" soak --minutes 0.0
-  refuse 2 "--minutes needs a number of minutes above 0" soak --minutes -1
+  local minutes
+  for minutes in 0 0.0 -1 0.000001 0.09 1e3; do
+    refuse 2 "--minutes needs a number of minutes from 0.1" soak --minutes "$minutes"
+  done
   refuse 2 "unknown soak option '--hours'" soak --hours 1
   refuse 2 "unknown bench option '--all'" bench --all
   refuse 2 "--size takes WIDTHxHEIGHT with sides from 1 to 8192" capture effet_r1 --size 9999x100
@@ -134,6 +138,14 @@ case_refusals() {
   refuse 2 "/dev/null exists and is not a file" capture effet_r1 --webm /dev/null
   refuse 2 "$tmp/full exists and is not an empty folder" capture effet_r1 --png "$tmp/full"
   refuse 2 "give one output" capture effet_r1 --png a --gif b.gif
+  mkdir -p "$tmp/notes"
+  touch "$tmp/notes/mine.txt"
+  refuse 2 "$tmp/file exists and is not a folder" web --out "$tmp/file"
+  refuse 2 "$tmp/notes holds files that ./effets web did not write" web --out "$tmp/notes/"
+  refuse 2 "no folder $tmp/nowhere for the site" web --out "$tmp/nowhere/site"
+  refuse 2 "$tmp/file is not a folder" web --out "$tmp/file/site"
+  # A display named on the command line opens a window there, so the off-screen options are refused.
+  refuse 2 "-frames is for drawing with no display" run effet_r1 -display :88 -frames 5
   # With a display the window opens: the options of drawing off screen are refused, not ignored.
   DISPLAY=:99 refuse 2 "-out is for drawing with no display" run effet_r1 -out "$tmp/frames"
   DISPLAY=:99 refuse 2 "-frames is for drawing with no display" run effet_r1 -frames 5
@@ -260,6 +272,18 @@ case_lock() {
   exec {lock}>&-
   wait "$pid" || got=$?
   check "once the lock is free it lists the effects (status $got)" bash -c '[ "$1" -eq 0 ] && grep -q "^effet_r1 " "$2"' _ "$got" "$tmp/out"
+
+  # The web pages are built under the same lock (two at once raced in the web build folder).
+  exec {lock}>>"$build_dir/.effets-lock"
+  flock "$lock"
+  start_front_door env EFFETS_BUILD_DIR="$build_dir" "$effets" web --out "$tmp/site" effet_r1 >/dev/null 2>"$tmp/err"
+  check "web --out says it waits for the build" wait_until 60 grep -q "waiting for another ./effets to finish building" "$tmp/err"
+  check "and has written nothing yet" bash -c '! compgen -G "$1/.site.new-*" && [ ! -e "$1/site" ]' _ "$tmp"
+  flock -u "$lock"
+  exec {lock}>&-
+  got=0
+  wait "$pid" || got=$?
+  check "once the lock is free it writes the site (status $got): $(tail -n 2 "$tmp/err")" [ -f "$tmp/site/effet_r1.html" ]
 }
 
 # A build that fails stops the command with the build's status; it is never read as a bad name.
@@ -274,8 +298,8 @@ case_failed_build() {
 
 # A build folder this user cannot write (a read-only checkout) is used as it is.
 case_read_only() {
-  [ "$(id -u)" -eq 0 ] || { echo "needs root, to run as a user who cannot write the build"; exit "$skip"; }
-  other_user_can_run || { echo "the checkout cannot be read by another user"; exit "$skip"; }
+  [ "$(id -u)" -eq 0 ] || skip "needs root, to run as a user who cannot write the build"
+  other_user_can_run || skip "the checkout cannot be read by another user"
   local got=0
   as_other_user env EFFETS_BUILD_DIR="$build_dir" "$effets" list >"$tmp/out" 2>"$tmp/err" || got=$?
   check "list from a build that cannot be written (status $got): $(head -c 300 "$tmp/err")" [ "$got" -eq 0 ]
@@ -347,7 +371,7 @@ case_gif_timing() {
 
 # A user who is not root is told the two ways to install what is missing.
 case_missing_packages() {
-  other_user_can_run || { echo "the checkout cannot be read by another user"; exit "$skip"; }
+  other_user_can_run || skip "the checkout cannot be read by another user"
   mkdir "$tmp/fake"
   printf '#!/bin/sh\nexit 1\n' >"$tmp/fake/dpkg-query"  # nothing is installed
   chmod 755 "$tmp/fake" "$tmp/fake/dpkg-query"
@@ -367,13 +391,61 @@ case_run_off_screen() {
   check "run -frames 5 -out DIR with no display (status $got)" [ "$got" -eq 0 ]
   check "draws its last frame into DIR" [ -f "$tmp/five/frame-00005.png" ]
   check "and says so: $(cat "$tmp/err")" grep -qF "1 picture(s) of 5 frames in $tmp/five" "$tmp/err"
+
+  # A display named on the command line is where the window opens, even with none in the
+  # environment: the real program starts there (and, with no server at :88, says so in GLUT's words).
+  got=0
+  EFFETS_BUILD_DIR="$build_dir" "$effets" run effet_r1 -display :88 >/dev/null 2>"$tmp/err" || got=$?
+  check "run -display :88 opens a window on :88, not off screen (status $got): $(cat "$tmp/err")" \
+    bash -c '[ "$1" -ne 0 ] && grep -q "failed to open display.*:88" "$2" && ! grep -q "off screen" "$2"' _ "$got" "$tmp/err"
+}
+
+# A configure cut short (Ctrl-C during the first one) leaves no build that only looks configured:
+# the next command configures again. Also a folder left with a cache and no Makefile.
+case_interrupted_configure() {
+  local fresh="$tmp/fresh" got=0
+  start_front_door env EFFETS_BUILD_DIR="$fresh" "$effets" list >/dev/null 2>&1
+  check "the first configure starts" wait_until 300 [ -f "$fresh/CMakeCache.txt" ]
+  kill -INT "$pid"
+  wait "$pid" || got=$?
+  check "and is cut short by Ctrl-C (status $got)" [ "$got" -eq 130 ]
+  got=0
+  EFFETS_BUILD_DIR="$fresh" "$effets" list >"$tmp/out" 2>"$tmp/err" || got=$?
+  check "the next command works (status $got): $(tail -n 3 "$tmp/err")" bash -c '[ "$1" -eq 0 ] && grep -q "^effet_r1 " "$2"' _ "$got" "$tmp/out"
+  rm -f -- "$fresh/Makefile"
+  got=0
+  EFFETS_BUILD_DIR="$fresh" "$effets" list >"$tmp/out" 2>"$tmp/err" || got=$?
+  check "as it does with a cache and no Makefile (status $got): $(tail -n 3 "$tmp/err")" [ "$got" -eq 0 ]
+}
+
+# The site that web --out writes is put in place whole: on a full disk the old site stays as it
+# was and the message gives the system's reason.
+case_web_out_full_disk() {
+  unshare -m true 2>/dev/null || skip "needs a private mount namespace (unshare -m, as root)"
+  local got=0
+  unshare -m bash -c '
+    effets="$1" build="$2" small="$3"
+    mkdir -p "$small" && mount -t tmpfs -o size=256k tmpfs "$small" || exit 99
+    mkdir "$small/site" && echo old >"$small/site/index.html" && : >"$small/site/.effets-site"
+    head -c 200k /dev/zero >"$small/filler"
+    EFFETS_BUILD_DIR="$build" "$effets" web --out "$small/site" effet_r1 >/dev/null 2>"$small/../err"
+    status=$?
+    grep -qx old "$small/site/index.html" && echo kept >"$small/../kept"
+    ls -A "$small" >"$small/../left"
+    exit "$status"' _ "$effets" "$build_dir" "$tmp/small" || got=$?
+  [ "$got" -ne 99 ] || skip "cannot mount a small file system here"
+  check "web --out on a full disk fails (status $got)" [ "$got" -ne 0 ]
+  check "with the system's reason: $(tail -n 2 "$tmp/err")" grep -qi "no space left on device" "$tmp/err"
+  check "and does not blame the build" bash -c '! grep -q "made no" "$1"' _ "$tmp/err"
+  check "the old site is as it was" [ -f "$tmp/kept" ]
+  check "and nothing else is left beside it: $(tr '\n' ' ' <"$tmp/left")" bash -c '[ "$(cat "$1")" = "$(printf "filler\nsite")" ]' _ "$tmp/left"
 }
 
 # A bench of some effects measures them off screen and in a window, and writes its table beside
 # the build, leaving the committed one alone.
 case_bench_some() {
   dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q 'install ok installed' \
-    || { echo "no Google Benchmark"; exit "$skip"; }
+    || skip "missing package libbenchmark-dev"
   local committed="$source_dir/docs/performance.md" before got=0
   before="$(cksum <"$committed")"
   rm -f -- "$build_dir/performance-partial.md"
@@ -386,9 +458,80 @@ case_bench_some() {
   check "leaves docs/performance.md as it was" [ "$(cksum <"$committed")" = "$before" ]
 }
 
-case "$case_name" in
-  refusals | names | cancel_capture | kill_capture | cancel_run_and_soak | lock | failed_build | read_only | gif_timing | \
-    missing_packages | run_off_screen | bench_some) "case_$case_name" ;;
-  *) echo "unknown case '$case_name'" >&2; exit 2 ;;
-esac
+# The test command's run is held to its labels. Each row: the labels asked for, CI or not, the
+# status expected, and the tests of a small ctest folder (NAME:LABEL:EXIT[:OUTPUT], exit 77 a skip).
+case_labels() {
+  local rows=(
+    "door web|no|0|a:door:0 b:web:0"
+    "door web|no|1|a:door:0"
+    "door web|no|1|a:door:0 b:web:77:skipped: missing package x"
+    "door web|no|0|a:door:0 b:web:0 c:web:77:skipped: missing package x"
+    "door web|yes|1|a:door:0 b:web:0 c:web:77:skipped: missing package x"
+    "door web|yes|0|a:door:0 b:web:0 c:web:77:skipped: needs root"
+    "door web|no|1|a:door:0 b:web:1"
+    "door|no|1|"
+  )
+  local row labels ci expected tests folder test name label code output got n=0 asked
+  for row in "${rows[@]}"; do
+    IFS='|' read -r labels ci expected tests <<<"$row"
+    read -ra asked <<<"$labels"
+    n=$((n + 1))
+    folder="$tmp/labels-$n"
+    mkdir -p "$folder"
+    : >"$folder/CTestTestfile.cmake"
+    for test in $tests; do
+      IFS=: read -r name label code output <<<"${test//%/ }"
+      printf 'add_test(%s "/bin/sh" "-c" "echo %s; exit %s")\nset_tests_properties(%s PROPERTIES LABELS "%s" SKIP_RETURN_CODE 77)\n' \
+        "$name" "$output" "$code" "$name" "$label" >>"$folder/CTestTestfile.cmake"
+    done
+    got=0
+    env CI="$([ "$ci" = yes ] && echo true)" bash -c '
+      here="$1"; folder="$2"; shift 2; jobs=1
+      say() { printf "effets: %s\n" "$*" >&2; }
+      source "$here/tools/jobs.bash"; source "$here/tools/run_tests.bash"
+      run_tests "$folder" -- "$@"' _ "$source_dir" "$folder" "${asked[@]}" >/dev/null 2>"$tmp/err" || got=$?
+    check "labels [$labels], CI $ci, tests [$tests]: status $expected (got $got): $(grep '^effets:' "$tmp/err" | tail -n 3)" \
+      [ "$got" -eq "$expected" ]
+    case "$tests" in
+      *skipped:*) check "the skip is named with its reason" grep -qF "effets: skipped c: ${tests##*skipped: }" "$tmp/err" ;;
+    esac
+    if [ "$tests" = "a:door:0" ]; then
+      check "one line names the label that ran no test" grep -qx "effets: no test ran under the label(s) web" "$tmp/err"
+    fi
+  done
+}
+
+# A package installed after the first configure is found: the README's first command configures
+# with GoogleTest and Chromium hidden (as on a machine that has not installed them yet), and the
+# next command configures again and finds them, with their labels.
+case_found_after_install() {
+  unshare -m true 2>/dev/null || skip "needs a private mount namespace (unshare -m, as root)"
+  local chromium hidden=()
+  chromium="$(command -v chromium)" || skip "missing package chromium"
+  mapfile -t hidden < <(dpkg -L libgtest-dev libgmock-dev 2>/dev/null | grep -E '/include/g(test|mock)$|/cmake/GTest$')
+  [ "${#hidden[@]}" -ge 3 ] || skip "missing package libgtest-dev or libgmock-dev"
+  local fresh="$tmp/fresh" got=0
+  mkdir "$tmp/empty"
+  unshare -m bash -c '
+    effets="$1" fresh="$2" empty="$3" chromium="$4"
+    shift 4
+    for path in "$@"; do mount --bind "$empty" "$path" || exit 1; done
+    mount --bind /dev/null "$chromium" || exit 1
+    EFFETS_BUILD_DIR="$fresh" exec "$effets" list' _ "$effets" "$fresh" "$tmp/empty" "$chromium" "${hidden[@]}" \
+    >/dev/null 2>"$tmp/err" || got=$?
+  check "list with GoogleTest and Chromium hidden (status $got): $(tail -n 3 "$tmp/err")" [ "$got" -eq 0 ]
+  check "finds no GoogleTest then: $(cat "$fresh/not-found.txt" 2>/dev/null)" grep -q GoogleTest "$fresh/not-found.txt"
+  got=0
+  EFFETS_BUILD_DIR="$fresh" "$effets" list >/dev/null 2>"$tmp/err" || got=$?
+  check "list once they are back (status $got): $(tail -n 3 "$tmp/err")" [ "$got" -eq 0 ]
+  check "finds everything now: $(cat "$fresh/not-found.txt" 2>/dev/null)" [ ! -s "$fresh/not-found.txt" ]
+  local label
+  for label in door package browser; do
+    check "and has $label tests" bash -c 'ctest --test-dir "$1" -N -L "^$2\$" | grep -q "^Total Tests: [1-9]"' _ "$fresh" "$label"
+  done
+}
+
+# Every function case_NAME is a case (tests/CMakeLists.txt makes a ctest test of each).
+declare -F "case_$case_name" >/dev/null || { echo "unknown case '$case_name'" >&2; exit 2; }
+"case_$case_name"
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }

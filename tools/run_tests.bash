@@ -1,0 +1,58 @@
+# Runs a build's tests and holds the run to its labels (sourced by the front door, not run).
+# Needs run_job (tools/jobs.bash), say, $jobs (parallel tests) and $here (the checkout).
+# shellcheck disable=SC2154
+
+# run_tests FOLDER [CTEST OPTIONS] -- LABEL...: runs the tests of a build folder, then holds the run
+# to its labels: each must have run at least one test. Every skipped test is named with its
+# reason (the last line of its output that starts with "skipped: "); under CI a skip for
+# something missing (a reason that starts with "missing") fails the run.
+run_tests() {
+  local folder="$1" options=() status=0
+  shift
+  while [ "$1" != -- ]; do options+=("$1"); shift; done
+  shift
+  local report="$folder/Testing/effets-results.xml"
+  rm -f -- "$report"
+  run_job ctest --test-dir "$folder" "${options[@]}" --no-tests=error --output-on-failure --parallel "$jobs" \
+    --output-junit "$report" || status=1
+  [ -f "$report" ] || { say "ctest wrote no report of its run in $report"; return 1; }
+
+  local -A outcome=() why=()
+  local name result reason
+  while IFS=$'\t' read -r name result reason; do
+    outcome["$name"]="$result"
+    why["$name"]="$reason"
+  done < <(awk -f "$here/tools/junit_outcomes.awk" "$report")
+
+  local label ran total counts=() empty=() skipped=0
+  for label in "$@"; do
+    ran=0
+    total=0
+    while IFS= read -r name; do
+      total=$((total + 1))
+      case "${outcome[$name]:-}" in run | fail) ran=$((ran + 1)) ;; esac
+    done < <(ctest --test-dir "$folder" -N -L "^$label\$" | sed -n 's/^ *Test *#[0-9]*: //p')
+    counts+=("$label $ran/$total")
+    [ "$ran" -gt 0 ] || empty+=("$label")
+  done
+  for name in "${!outcome[@]}"; do
+    [ "${outcome[$name]}" = notrun ] || continue
+    skipped=$((skipped + 1))
+    reason="${why[$name]:-no reason given}"
+    say "skipped $name: $reason"
+    if [ "${CI:-}" = true ] && [[ "$reason" == missing* ]]; then
+      say "a test skipped for something missing fails the run under CI"
+      status=1
+    fi
+  done
+  local summary="tests run by label in $folder: ${counts[*]}"
+  [ "$skipped" -eq 0 ] || summary+="; $skipped skipped"
+  say "$summary"
+  if [ "${#empty[@]}" -gt 0 ]; then
+    local not_found=""
+    [ ! -s "$folder/not-found.txt" ] || not_found="; this build found no $(paste -sd ';' "$folder/not-found.txt")"
+    say "no test ran under the label(s) ${empty[*]}$not_found"
+    status=1
+  fi
+  return "$status"
+}
