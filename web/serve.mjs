@@ -1,12 +1,13 @@
 // A small static server for the pages: files under one folder, on 127.0.0.1 only.
 //
 //   node web/serve.mjs DIR [--port N]   serves DIR until Ctrl-C and prints its address
+//                                       (N: 0 to 65535 in decimal; 0 or none: a free port)
 //
 // The tests and the benchmark import startServer and serve the pages on a free port.
-import { createReadStream } from 'node:fs';
-import { stat } from 'node:fs/promises';
+import { open, realpath, stat } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { extname, resolve, sep } from 'node:path';
+import { pipeline } from 'node:stream';
 import { fileURLToPath } from 'node:url';
 
 const contentTypes = {
@@ -22,7 +23,14 @@ const contentTypes = {
   '.txt': 'text/plain; charset=utf-8',
 };
 
-// The file a request path names under root, or null when it names nothing there.
+// Whether path lies strictly under folder (both absolute and normalised); the folder may be /.
+function isInside(folder, path) {
+  const prefix = folder.endsWith(sep) ? folder : folder + sep;
+  return path.length > prefix.length && path.startsWith(prefix);
+}
+
+// The file a request path names under root, or null when it names nothing there. Only the
+// name is checked here: symlinks are resolved when the file is opened.
 export function fileFor(root, requestUrl) {
   let path;
   try {
@@ -33,44 +41,89 @@ export function fileFor(root, requestUrl) {
   if (path.includes('\0')) return null;
   if (path.endsWith('/')) path += 'index.html';
   const file = resolve(root, '.' + path);
-  return file.startsWith(resolve(root) + sep) ? file : null;
+  return isInside(resolve(root), file) ? file : null;
 }
 
-function refuse(response, status, message) {
-  response.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8' });
+// The Host values a browser sends for this server. Any other name may be a foreign site's
+// name rebound to 127.0.0.1, whose pages must not read ours.
+function hostsFor(port) {
+  const names = ['127.0.0.1', 'localhost'];
+  const hosts = new Set(names.map((name) => `${name}:${port}`));
+  if (port === 80) names.forEach((name) => hosts.add(name));
+  return hosts;
+}
+
+function refuse(response, status, message, headers = {}) {
+  response.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8', ...headers });
   response.end(message + '\n');
 }
 
+// An open regular file whose real path lies under realRoot, with its size; null otherwise.
+async function openInside(realRoot, file) {
+  const real = await realpath(file).catch(() => null);
+  if (!real || !isInside(realRoot, real)) return null;
+  const handle = await open(real, 'r').catch(() => null);
+  if (!handle) return null;
+  const info = await handle.stat().catch(() => null);
+  if (info?.isFile()) return { handle, size: info.size };
+  await handle.close().catch(() => {});
+  return null;
+}
+
+async function answer(realRoot, hosts, request, response) {
+  if (!hosts.has(request.headers.host?.toLowerCase())) {
+    response.writeHead(421, { 'Content-Length': 0 });
+    response.end();
+    return;
+  }
+  if (request.method !== 'GET' && request.method !== 'HEAD') {
+    refuse(response, 405, 'only GET and HEAD', { Allow: 'GET, HEAD' });
+    return;
+  }
+  const file = fileFor(realRoot, request.url);
+  const opened = file && (await openInside(realRoot, file));
+  if (!opened) {
+    refuse(response, 404, 'not found');
+    return;
+  }
+  const { handle, size } = opened;
+  // A client that left while the file was opened gets nothing; its file is closed all the same.
+  if (response.destroyed) {
+    await handle.close().catch(() => {});
+    return;
+  }
+  response.writeHead(200, {
+    'Content-Type': contentTypes[extname(file)] ?? 'application/octet-stream',
+    'Content-Length': size,
+    'Cache-Control': 'no-cache',
+    'X-Content-Type-Options': 'nosniff',
+  });
+  if (request.method === 'HEAD') {
+    await handle.close().catch(() => {});
+    response.end();
+    return;
+  }
+  // pipeline, unlike pipe, closes the file when the client goes away mid-answer.
+  pipeline(handle.createReadStream(), response, () => {});
+}
+
 // Serves root on 127.0.0.1 at port (0: any free one); resolves to { server, url } once listening.
-export function startServer(root, port = 0) {
-  const server = createServer(async (request, response) => {
-    if (request.method !== 'GET' && request.method !== 'HEAD') {
-      refuse(response, 405, 'only GET and HEAD');
-      return;
-    }
-    const file = fileFor(root, request.url);
-    const info = file && (await stat(file).catch(() => null));
-    if (!info || !info.isFile()) {
-      refuse(response, 404, 'not found');
-      return;
-    }
-    response.writeHead(200, {
-      'Content-Type': contentTypes[extname(file)] ?? 'application/octet-stream',
-      'Content-Length': info.size,
-      'Cache-Control': 'no-cache',
-      'X-Content-Type-Options': 'nosniff',
+export async function startServer(root, port = 0) {
+  const realRoot = await realpath(root);
+  let hosts = new Set();
+  const server = createServer((request, response) => {
+    answer(realRoot, hosts, request, response).catch(() => {
+      if (response.headersSent) response.destroy();
+      else refuse(response, 500, 'cannot read the file');
     });
-    if (request.method === 'HEAD') {
-      response.end();
-      return;
-    }
-    createReadStream(file).on('error', () => response.destroy()).pipe(response);
   });
   return new Promise((resolveStart, rejectStart) => {
     server.once('error', rejectStart);
     server.listen(port, '127.0.0.1', () => {
       server.off('error', rejectStart);
-      resolveStart({ server, url: `http://127.0.0.1:${server.address().port}/` });
+      const listening = server.address().port;
+      hosts = hostsFor(listening);
+      resolveStart({ server, url: `http://127.0.0.1:${listening}/` });
     });
   });
 }
@@ -80,10 +133,12 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
   let port = 0;
   const portAt = args.indexOf('--port');
   if (portAt >= 0) {
-    port = Number(args[portAt + 1]);
+    const written = args[portAt + 1] ?? '';
     args.splice(portAt, 2);
-    if (!Number.isInteger(port) || port < 1 || port > 65535) {
-      console.error('effets: --port needs a port number from 1 to 65535');
+    // Decimal digits only: Number() would also take 0x50, 1e3, +80 and blanks.
+    port = /^[0-9]+$/.test(written) ? Number(written) : -1;
+    if (port < 0 || port > 65535) {
+      console.error('effets: --port needs a decimal port number from 0 to 65535 (0: a free one)');
       process.exit(2);
     }
   }

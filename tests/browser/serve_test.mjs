@@ -1,15 +1,23 @@
 // The pages' server: the right types (browsers compile WebAssembly only when it comes as
-// application/wasm), folders' index pages, and nothing from outside the served folder.
+// application/wasm), folders' index pages, nothing from outside the served folder, only for
+// its own address, and no descriptor kept for clients that leave.
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, realpathSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
+import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
+import { setTimeout as delay } from 'node:timers/promises';
+import { fileURLToPath } from 'node:url';
 import { startServer } from '../../web/serve.mjs';
 
+const serveScript = fileURLToPath(new URL('../../web/serve.mjs', import.meta.url));
 const outside = mkdtempSync(join(tmpdir(), 'effets-serve-'));
 const root = join(outside, 'site');
+const ceilingMs = 60_000; // only a hung server takes this long
+const started = new Set(); // command-line servers still running
 let server;
 let port;
 
@@ -20,12 +28,20 @@ before(async () => {
   writeFileSync(join(root, 'effet_r1.wasm'), Buffer.from([0, 0x61, 0x73, 0x6d]));
   writeFileSync(join(root, 'effet_r1.js'), 'var Module;');
   writeFileSync(join(root, 'gallery', 'effet_r1.png'), 'png');
+  // Larger than the socket buffers, so that a client can leave in the middle of it.
+  writeFileSync(join(root, 'large.bin'), Buffer.alloc(4 << 20, 7));
+  symlinkSync(outside, join(root, 'outward'));
+  symlinkSync(join('..', 'secret.txt'), join(root, 'outward.txt'));
+  symlinkSync('/etc', join(root, 'etc'));
+  symlinkSync('gallery', join(root, 'alias'));
+  symlinkSync(join('gallery', 'effet_r1.png'), join(root, 'alias.png'));
   ({ server } = await startServer(root));
   port = server.address().port;
 });
 
 after(() => {
   server.close();
+  for (const child of started) child.kill();
   rmSync(outside, { recursive: true, force: true });
 });
 
@@ -39,6 +55,58 @@ function get(path, method = 'GET') {
     });
     sent.on('error', reject);
     sent.end();
+  });
+}
+
+// Sends text on a connection of its own, byte for byte, and reads the answer until the server
+// closes the connection (the text asks it to: Connection: close or HTTP/1.0).
+function exchange(text, to = port) {
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    const socket = connect(to, '127.0.0.1', () => socket.write(text));
+    socket.setTimeout(ceilingMs, () => socket.destroy(new Error(`no answer to ${JSON.stringify(text)}`)));
+    socket.on('data', (chunk) => chunks.push(chunk));
+    socket.on('error', reject);
+    socket.on('end', () => {
+      const all = Buffer.concat(chunks);
+      const split = all.indexOf('\r\n\r\n');
+      const [statusLine, ...lines] = all.subarray(0, split).toString().split('\r\n');
+      const headers = Object.fromEntries(lines.map((line) => {
+        const colon = line.indexOf(':');
+        return [line.slice(0, colon).toLowerCase(), line.slice(colon + 1).trim()];
+      }));
+      resolve({ status: Number(statusLine.split(' ')[1]), headers, body: all.subarray(split + 4) });
+    });
+  });
+}
+
+function ask(method, path, host = `127.0.0.1:${port}`, to = port) {
+  return exchange(`${method} ${path} HTTP/1.1\r\nHost: ${host}\r\nConnection: close\r\n\r\n`, to);
+}
+
+// Runs `node web/serve.mjs ARGS...`; resolves with { child, port } once it prints its address,
+// or with { code, stdout, stderr } once it ends.
+function runServer(args) {
+  const child = spawn(process.execPath, [serveScript, ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
+  started.add(child);
+  let stdout = '';
+  let stderr = '';
+  return new Promise((resolve) => {
+    const hung = setTimeout(() => child.kill(), ceilingMs);
+    child.stdout.on('data', (chunk) => {
+      stdout += chunk;
+      const address = stdout.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
+      if (address) {
+        clearTimeout(hung);
+        resolve({ child, port: Number(address[1]) });
+      }
+    });
+    child.stderr.on('data', (chunk) => (stderr += chunk));
+    child.on('exit', (code) => {
+      clearTimeout(hung);
+      started.delete(child);
+      resolve({ code, stdout, stderr });
+    });
   });
 }
 
@@ -73,4 +141,120 @@ test('nothing outside the folder, nothing missing, nothing but GET and HEAD', as
   }
   assert.equal((await get('/index.html', 'POST')).status, 405);
   assert.equal((await get('/index.html', 'HEAD')).status, 200);
+});
+
+test('a symlink leads nowhere outside the folder; one that stays inside is followed', async () => {
+  for (const path of ['/outward/secret.txt', '/outward.txt', '/etc/passwd']) {
+    const response = await get(path);
+    assert.equal(response.status, 404, path);
+    assert.doesNotMatch(response.body, /not for the web|root:/, path);
+  }
+  for (const path of ['/alias/effet_r1.png', '/alias.png']) {
+    const response = await get(path);
+    assert.equal(response.status, 200, path);
+    assert.equal(response.type, 'image/png', path);
+    assert.equal(response.body, 'png', path);
+  }
+});
+
+test('only its own address as Host is answered: another name may be a rebound foreign site', async () => {
+  for (const host of [`127.0.0.1:${port}`, `localhost:${port}`, `LocalHost:${port}`]) {
+    const response = await ask('GET', '/index.html', host);
+    assert.equal(response.status, 200, host);
+    assert.match(response.body.toString(), /gallery/, host);
+  }
+  const foreign = ['evil.example', `evil.example:${port}`, '127.0.0.1', `127.0.0.1:${port + 1}`,
+    `localhost:${port}.evil.example`, `127.0.0.2:${port}`, `localhost.:${port}`];
+  for (const host of foreign) {
+    const response = await ask('GET', '/index.html', host);
+    assert.equal(response.status, 421, host);
+    assert.equal(response.body.length, 0, host);
+  }
+  const nameless = await exchange('GET /index.html HTTP/1.0\r\n\r\n');
+  assert.equal(nameless.status, 421);
+  assert.equal(nameless.body.length, 0);
+});
+
+test('other methods are told which ones are allowed; HEAD sends the headers alone', async () => {
+  for (const method of ['POST', 'PUT', 'DELETE', 'OPTIONS']) {
+    const response = await ask(method, '/index.html');
+    assert.equal(response.status, 405, method);
+    assert.equal(response.headers.allow, 'GET, HEAD', method);
+  }
+  const head = await ask('HEAD', '/effet_r1.wasm');
+  assert.equal(head.status, 200);
+  assert.equal(head.headers['content-type'], 'application/wasm');
+  assert.equal(head.headers['content-length'], '4');
+  assert.equal(head.body.length, 0);
+});
+
+test('clients that leave straight after asking leave no descriptor open behind them',
+  { skip: !existsSync('/proc/self/fd') && 'needs /proc' }, async () => {
+    const served = await runServer([root]);
+    assert.ok(served.child, served.stderr);
+    const descriptors = () => readdirSync(`/proc/${served.child.pid}/fd`).length;
+    assert.equal((await ask('GET', '/large.bin', `127.0.0.1:${served.port}`, served.port)).status, 200);
+    const before = descriptors();
+
+    // Half leave as soon as the request is out, half once the answer has begun.
+    const leave = (early) => new Promise((resolve) => {
+      const socket = connect(served.port, '127.0.0.1', () => {
+        socket.write(`GET /large.bin HTTP/1.1\r\nHost: 127.0.0.1:${served.port}\r\n\r\n`);
+        if (early) socket.destroy();
+      });
+      socket.setTimeout(ceilingMs, () => socket.destroy());
+      socket.on('data', () => socket.destroy());
+      socket.on('error', () => {});
+      socket.on('close', resolve);
+    });
+    const clients = 3000;
+    const together = 10;
+    const stopAt = Date.now() + 2 * ceilingMs;
+    let left = 0;
+    while (left < clients && Date.now() < stopAt) {
+      await Promise.all(Array.from({ length: together }, (_, i) => leave(i % 2 === 0)));
+      left += together;
+    }
+
+    // The server sees the last ones leave a moment later; wait until it has caught up.
+    const slack = 50;
+    const settleBy = Date.now() + ceilingMs;
+    let open = descriptors();
+    while (open > before + slack && Date.now() < settleBy) {
+      await delay(100);
+      open = descriptors();
+    }
+    assert.ok(open <= before + slack, `${open} descriptors open after ${left} clients left, ${before} before`);
+    const still = await ask('GET', '/index.html', `127.0.0.1:${served.port}`, served.port);
+    assert.equal(still.status, 200);
+    served.child.kill();
+  });
+
+test('serving the whole filesystem serves its files', async () => {
+  const served = await runServer(['/']);
+  assert.ok(served.child, served.stderr);
+  const host = `127.0.0.1:${served.port}`;
+  const page = await ask('GET', join(realpathSync(root), 'index.html'), host, served.port);
+  assert.equal(page.status, 200);
+  assert.match(page.body.toString(), /gallery/);
+  assert.equal((await ask('GET', join(realpathSync(root), 'nothing.html'), host, served.port)).status, 404);
+  served.child.kill();
+});
+
+test('a port is a decimal number from 0 to 65535; 0 takes a free one', async () => {
+  for (const written of ['0x50', '0o120', '0b1010', '1e3', '80.0', '+80', '-1', ' 80', '80 ', '', '65536', '99999999999999999999']) {
+    const run = await runServer([root, '--port', written]);
+    run.child?.kill();
+    assert.equal(run.code, 2, `--port '${written}' was taken`);
+    assert.match(run.stderr, /^[^\n]*--port[^\n]*\n$/, written);
+  }
+  const missing = await runServer([root, '--port']);
+  missing.child?.kill();
+  assert.equal(missing.code, 2);
+
+  const free = await runServer([root, '--port', '0']);
+  assert.ok(free.child, free.stderr);
+  assert.ok(free.port > 0);
+  assert.equal((await ask('GET', '/index.html', `localhost:${free.port}`, free.port)).status, 200);
+  free.child.kill();
 });
