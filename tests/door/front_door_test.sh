@@ -435,7 +435,7 @@ case_web_out_full_disk() {
     exit "$status"' _ "$effets" "$build_dir" "$tmp/small" || got=$?
   [ "$got" -ne 99 ] || skip "cannot mount a small file system here"
   check "web --out on a full disk fails (status $got)" [ "$got" -ne 0 ]
-  check "with the system's reason: $(tail -n 2 "$tmp/err")" grep -qi "no space left on device" "$tmp/err"
+  check "with the system's reason: $(grep "^effets:" "$tmp/err" | tail -n 1)" grep -qi "^effets: .*no space left on device" "$tmp/err"
   check "and does not blame the build" bash -c '! grep -q "made no" "$1"' _ "$tmp/err"
   check "the old site is as it was" [ -f "$tmp/kept" ]
   check "and nothing else is left beside it: $(tr '\n' ' ' <"$tmp/left")" bash -c '[ "$(cat "$1")" = "$(printf "filler\nsite")" ]' _ "$tmp/left"
@@ -459,15 +459,16 @@ case_bench_some() {
 }
 
 # The test command's run is held to its labels. Each row: the labels asked for, CI or not, the
-# status expected, and the tests of a small ctest folder (NAME:LABEL:EXIT[:OUTPUT], exit 77 a skip).
+# status expected, and the tests of a small ctest folder (NAME:LABEL:EXIT[:OUTPUT], exit 77 a skip,
+# % a space in the output).
 case_labels() {
   local rows=(
     "door web|no|0|a:door:0 b:web:0"
     "door web|no|1|a:door:0"
-    "door web|no|1|a:door:0 b:web:77:skipped: missing package x"
-    "door web|no|0|a:door:0 b:web:0 c:web:77:skipped: missing package x"
-    "door web|yes|1|a:door:0 b:web:0 c:web:77:skipped: missing package x"
-    "door web|yes|0|a:door:0 b:web:0 c:web:77:skipped: needs root"
+    "door web|no|1|a:door:0 b:web:77:skipped:%missing%package%x"
+    "door web|no|0|a:door:0 b:web:0 c:web:77:skipped:%missing%package%x"
+    "door web|yes|1|a:door:0 b:web:0 c:web:77:skipped:%missing%package%x"
+    "door web|yes|0|a:door:0 b:web:0 c:web:77:skipped:%needs%root"
     "door web|no|1|a:door:0 b:web:1"
     "door|no|1|"
   )
@@ -493,7 +494,9 @@ case_labels() {
     check "labels [$labels], CI $ci, tests [$tests]: status $expected (got $got): $(grep '^effets:' "$tmp/err" | tail -n 3)" \
       [ "$got" -eq "$expected" ]
     case "$tests" in
-      *skipped:*) check "the skip is named with its reason" grep -qF "effets: skipped c: ${tests##*skipped: }" "$tmp/err" ;;
+      *skipped:*)
+        output="${tests##*:skipped:%}"
+        check "the skip is named with its reason" grep -qE "^effets: skipped [bc]: ${output//%/ }\$" "$tmp/err" ;;
     esac
     if [ "$tests" = "a:door:0" ]; then
       check "one line names the label that ran no test" grep -qx "effets: no test ran under the label(s) web" "$tmp/err"
