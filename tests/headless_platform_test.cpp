@@ -3,12 +3,17 @@
 #include <GL/glut.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -404,6 +409,55 @@ TEST(HeadlessOutput, AnUnwritableFolderStopsTheRunBeforeTheFirstFrame) {
       testing::AllOf(testing::HasSubstr("tiny: cannot write in " + read_only + ": Permission denied"),
                      testing::Not(testing::HasSubstr("drawn"))));
   if (made) unsetenv(kFolderVariable);
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A frame replaces whatever has its name: a link to a file elsewhere is replaced, never written
+// through, and the file it named is left as it was. No temporary file is left behind.
+TEST_F(HeadlessRun, AFrameReplacesALinkOfItsNameAndLeavesItsTargetAlone) {
+  image::TemporaryDirectory elsewhere;
+  const std::filesystem::path outside = elsewhere.path() / "notes.txt";
+  std::ofstream(outside) << "mine\n";
+  const std::filesystem::path frame = image::FramePath(out.path(), 1);
+  std::filesystem::create_symlink(outside, frame);
+  RunTinyProgram({"-frames", "1", "-out", out_dir()});
+  std::ifstream kept(outside);
+  const std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "mine\n");
+  ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(frame)));
+  EXPECT_EQ(image::ReadPng(frame).width, 40);
+  EXPECT_EQ(NamesIn(out.path()), (std::vector<std::string>{"frame-00001.png"}));
+  EXPECT_EQ(NamesIn(elsewhere.path()), (std::vector<std::string>{"notes.txt"}));
+}
+
+// A FIFO named like a frame is replaced without waiting for a reader. The run happens in a child
+// (this test again, told by the variable which folder to draw into), so that a run that blocks is
+// ended at a ceiling only a hung program reaches instead of hanging the suite.
+TEST(HeadlessOutput, AFifoNamedLikeAFrameIsReplacedWithoutBlocking) {
+  constexpr const char* kFolderVariable = "EFFETS_TEST_FIFO_FOLDER";
+  if (const char* folder = std::getenv(kFolderVariable)) {
+    RunTinyProgram({"-frames", "1", "-out", folder});
+    return;
+  }
+  image::TemporaryDirectory out;
+  const std::filesystem::path frame = image::FramePath(out.path(), 1);
+  ASSERT_EQ(mkfifo(frame.c_str(), 0644), 0);
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+  const image::CommandResult run =
+      image::RunCommand(std::string(kFolderVariable) + "='" + out.path().string() + "' timeout 120 '" + self +
+                        "' --gtest_filter=" + test->test_suite_name() + "." + test->name());
+  EXPECT_EQ(run.status, 0) << "124: still waiting on the FIFO after 120 s\n" << run.output;
+  ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(frame)));  // reading a FIFO would wait
+  EXPECT_EQ(image::ReadPng(frame).width, 40);
+  EXPECT_EQ(NamesIn(out.path()), (std::vector<std::string>{"frame-00001.png"}));
 }
 
 // A write that fails names the system's reason, here a full disk (/dev/full behind a link), and

@@ -108,7 +108,7 @@ void WriteFrame(int frame) {
   char name[32];
   std::snprintf(name, sizeof name, "frame-%05d.png", frame);
   const std::string path = (std::filesystem::path(window.options.out_dir) / name).string();
-  const std::string error = WriteRgbPng(path, window.front, window.size.width, window.size.height);
+  const std::string error = ReplaceWithRgbPng(path, window.front, window.size.width, window.size.height);
   if (!error.empty()) Fail(window.program + ": " + error);
 }
 

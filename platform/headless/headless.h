@@ -21,7 +21,9 @@
 //   -png-every K          write frames K, 2K, 3K ... (default: the last frame only)
 //   -no-png               write no frames at all (for timing frames)
 //   -out DIR              where the frames go, as DIR/frame-00001.png ... (default: the current
-//                         folder; created if missing)
+//                         folder; created if missing). Each is written to a new hidden file in
+//                         DIR and renamed into place, so whatever had its name (a link, a FIFO)
+//                         is replaced, never written through
 //   -resize-at F:WxH      resize the window to WxH just before frame F, calling Reshape; repeatable
 //
 // The clock reads -first-ms until the first frame ends, then moves on by one step per frame. GLUT's

@@ -218,12 +218,9 @@ case_kill_capture() {
   check "the old GIF is as it was" grep -qx old "$tmp/good.gif"
   check "the killed capture left its work folder" compgen -G "$tmp/.capture-effet_r1.*"
   # A work folder whose owner runs (this test) is left alone.
-  local live="$tmp/.capture-effet_r2.AbCdEf" stat
+  local live="$tmp/.capture-effet_r2.AbCdEf"
   mkdir "$live"
-  stat="$(cat /proc/$$/stat)"
-  stat="${stat##*) }"
-  read -ra fields <<<"$stat"
-  printf '%s %s\n' "$$" "${fields[19]}" >"$live/owner"
+  mark_work_folder "$live" "$$" "$(process_start "$$")"
   check "a later capture succeeds" env EFFETS_BUILD_DIR="$build_dir" "$effets" capture effet_r1 --frames 2 --size 16x16 \
     --png "$tmp/later" 2>/dev/null
   check "and writes its frames" [ -f "$tmp/later/frame-00002.png" ]
@@ -532,6 +529,172 @@ case_found_after_install() {
   for label in door package browser; do
     check "and has $label tests" bash -c 'ctest --test-dir "$1" -N -L "^$2\$" | grep -q "^Total Tests: [1-9]"' _ "$fresh" "$label"
   done
+}
+
+# A process's start time, field 22 of /proc/PID/stat (after the command's name, which may hold
+# spaces); empty for no such process.
+process_start() {
+  local stat
+  stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 0
+  stat="${stat##*) }"
+  read -ra fields <<<"$stat"
+  printf '%s' "${fields[19]}"
+}
+
+# Marks FOLDER as a capture's work folder, owned by process PID started at START, as a capture
+# marks its own: the line in its .effets-capture file.
+mark_work_folder() {
+  printf 'effets capture work folder of process %s started at %s\n' "$2" "$3" >"$1/.effets-capture"
+}
+
+# A capture removes beside its output only the work folders that a capture made and left, which
+# it knows by the marker naming a process that has gone; anything else stays, however old, and
+# whatever its name.
+case_capture_removes_only_its_own() {
+  local dead_pid
+  dead_pid=$(($(cat /proc/sys/kernel/pid_max) + 1))  # above every process id
+  mkdir "$tmp/elsewhere"
+  echo note >"$tmp/elsewhere/notes.txt"
+  # folder | what is in it besides a note | removed?
+  local rows=(
+    ".capture-notes.backup|nothing|kept"
+    ".capture-effet_r1.AbCdEf|nothing|kept"
+    ".capture-todo.backup|a file named owner|kept"
+    ".capture-effet_r1.Dead01|the marker of a process that has gone|removed"
+    ".capture-effet_r1.Reused|the marker of this shell's id with another start time|removed"
+    ".capture-effet_r1.Live01|the marker of this shell|kept"
+    ".capture-effet_r1.Link01|a link to a folder with the marker of a process that has gone|kept"
+  )
+  local row folder holds fate
+  for row in "${rows[@]}"; do
+    IFS='|' read -r folder holds fate <<<"$row"
+    case "$holds" in
+      *link*) ln -s "$tmp/elsewhere" "$tmp/$folder"
+        mark_work_folder "$tmp/elsewhere" "$dead_pid" 1
+        continue ;;
+    esac
+    mkdir "$tmp/$folder"
+    echo note >"$tmp/$folder/notes.txt"
+    case "$holds" in
+      "a file named owner") echo "alice 1999" >"$tmp/$folder/owner" ;;
+      *"has gone") mark_work_folder "$tmp/$folder" "$dead_pid" 1 ;;
+      *"another start time") mark_work_folder "$tmp/$folder" "$$" "1$(process_start "$$")" ;;
+      *"of this shell") mark_work_folder "$tmp/$folder" "$$" "$(process_start "$$")" ;;
+    esac
+    find "$tmp/$folder" -exec touch -d '2 hours ago' {} +
+  done
+  check "a capture beside them succeeds" env EFFETS_BUILD_DIR="$build_dir" "$effets" capture effet_r1 --frames 2 \
+    --size 8x8 --png "$tmp/shots" 2>/dev/null
+  for row in "${rows[@]}"; do
+    IFS='|' read -r folder holds fate <<<"$row"
+    if [ "$fate" = kept ]; then
+      check "$folder, holding $holds, is kept" [ -e "$tmp/$folder/notes.txt" ]
+    else
+      check "$folder, holding $holds, is removed" [ ! -e "$tmp/$folder" ]
+    fi
+  done
+  check "the folder behind the link is untouched" [ -f "$tmp/elsewhere/notes.txt" ]
+}
+
+# The width and height of a PNG (big-endian, bytes 16-23) or a GIF (little-endian, bytes 6-9).
+picture_size() {
+  local -a byte
+  case "$1" in
+    *.gif) read -ra byte < <(od -An -v -tu1 -j6 -N4 "$1")
+      printf '%dx%d' $((byte[0] | byte[1] << 8)) $((byte[2] | byte[3] << 8)) ;;
+    *) read -ra byte < <(od -An -v -tu1 -j16 -N8 "$1")
+      printf '%dx%d' $((byte[2] << 8 | byte[3])) $((byte[6] << 8 | byte[7])) ;;
+  esac
+}
+
+# Whether FILE holds TEXT or the process PID has ended.
+said_or_ended() { grep -qF -- "$3" "$2" || ! kill -0 "$1" 2>/dev/null; }
+
+# Two captures into one output take turns. The second says in one line that it waits, a cancel
+# reaches it while it waits, and once the first is done (here cancelled) it captures, and the
+# output holds its frames alone. The first one's renderer draws two frames and never finishes, so
+# that it is still at work whenever the second comes.
+case_capture_one_at_a_time() {
+  need_ffmpeg
+  local format output first second got waiting endless="$tmp/endless_headless"
+  cat >"$endless" <<'RENDERER'
+#!/usr/bin/env bash
+while [ $# -gt 0 ]; do [ "$1" != -out ] || out="$2"; shift; done
+mkdir -p "$out" && : >"$out/frame-00001.png" && : >"$out/frame-00002.png" && exec sleep infinity
+RENDERER
+  chmod 755 "$endless"
+  for format in png gif; do
+    output="$tmp/shared.$format"
+    waiting="effets: waiting for another capture into $output to finish"
+    start_front_door "$source_dir/tools/capture" "$endless" effet_r1 --frames 100 "--$format" "$output" 2>"$tmp/first"
+    first="$pid"
+    check "$format: the first capture renders" wait_until 120 compgen -G "$tmp/.capture-effet_r1.*/frames/frame-00002.png"
+
+    start_front_door env EFFETS_BUILD_DIR="$build_dir" "$effets" capture effet_r1 --frames 3 --size 16x16 \
+      "--$format" "$output" 2>"$tmp/second"
+    second="$pid"
+    wait_until 120 said_or_ended "$second" "$tmp/second" "$waiting"
+    check "$format: a second capture into $output says it waits: $(head -c 300 "$tmp/second")" \
+      bash -c '[ "$(wc -l <"$1")" -eq 1 ] && grep -qxF "$2" "$1"' _ "$tmp/second" "$waiting"
+    got=0
+    kill -TERM "$second"
+    wait "$second" || got=$?
+    check "$format: a cancel ends it while it waits (status $got)" [ "$got" -gt 128 ]
+    check "$format: while the first still renders" kill -0 "$first"
+
+    start_front_door env EFFETS_BUILD_DIR="$build_dir" "$effets" capture effet_r1 --frames 3 --size 16x16 \
+      "--$format" "$output" 2>"$tmp/second"
+    second="$pid"
+    check "$format: another second capture waits" wait_until 120 said_or_ended "$second" "$tmp/second" "$waiting"
+    check "$format: and has not rendered" kill -0 "$second"
+    kill -TERM "$first"
+    wait "$first"
+    got=0
+    wait "$second" || got=$?
+    check "$format: once the first is cancelled the second captures (status $got): $(tail -c 300 "$tmp/second")" \
+      [ "$got" -eq 0 ]
+    if [ "$format" = png ]; then
+      check "png: the folder holds its 3 frames alone: $(find "$output" -mindepth 1 -printf '%f ' | head -c 200)" \
+        bash -c '[ "$(ls -A "$1" | wc -l)" -eq 3 ] && [ -f "$1/frame-00003.png" ]' _ "$output"
+      check "png: each 16x16" holds "$(picture_size "$output/frame-00001.png" | tr x '*') == 256 && \
+$(picture_size "$output/frame-00003.png" | tr x '*') == 256"
+    else
+      check "gif: the GIF is its own, 16x16 ($(picture_size "$output"))" [ "$(picture_size "$output")" = 16x16 ]
+    fi
+  done
+}
+
+# Frames go into an existing folder however many there are: here more names than one command
+# line holds (the most frames, with a long path), which all arrive.
+case_capture_many_frames() {
+  local deep="$tmp" level got=0 before
+  for level in 1 2 3 4; do deep+="/$(printf "%0250d" "$level")"; done
+  mkdir -p "$deep/frames"
+  before="$(stat -c %i "$deep/frames")"
+  EFFETS_BUILD_DIR="$build_dir" "$effets" capture effet_r1 --frames 10000 --size 8x8 --png "$deep/frames" \
+    2>"$tmp/err" || got=$?
+  check "10000 frames into an existing folder at a long path (status $got): $(tail -c 300 "$tmp/err")" [ "$got" -eq 0 ]
+  check "all arrive" bash -c '[ "$(find "$1" -name "frame-*.png" | wc -l)" -eq 10000 ] && [ -f "$1/frame-10000.png" ]' \
+    _ "$deep/frames"
+  check "in the folder that was there" [ "$(stat -c %i "$deep/frames")" = "$before" ]
+  check "and no work folder is left" bash -c '! compgen -G "$1/.capture-*"' _ "$deep"
+}
+
+# A full disk is named: the renderer's reason reaches the message though nothing more can be
+# written there. The disk is a 1 MB tmpfs in a mount namespace of the test's own.
+case_capture_full_disk() {
+  local namespace=(unshare --mount) got=0
+  [ "$(id -u)" -eq 0 ] || namespace=(unshare --map-root-user --mount)
+  mkdir "$tmp/small"
+  "${namespace[@]}" mount -t tmpfs -o size=1m tmpfs "$tmp/small" 2>"$tmp/err" \
+    || skip "cannot mount a small file system here: $(cat "$tmp/err")"
+  # 10000 frames take a page of memory each, far more than 1 MB.
+  "${namespace[@]}" bash -c 'mount -t tmpfs -o size=1m tmpfs "$1" && shift && exec "$@"' _ "$tmp/small" \
+    env EFFETS_BUILD_DIR="$build_dir" "$effets" capture effet_r1 --frames 10000 --size 8x8 --png "$tmp/small/frames" \
+    2>"$tmp/err" || got=$?
+  check "a capture onto a full disk fails (status $got)" [ "$got" -eq 2 ]
+  check "and says why: $(tail -n 1 "$tmp/err" | tr '\r' '\n' | tail -n 1)" \
+    bash -c 'tail -n 1 "$1" | grep -qE "^effets: rendering effet_r1 failed: .*No space left on device$"' _ "$tmp/err"
 }
 
 # Every function case_NAME is a case (tests/CMakeLists.txt makes a ctest test of each).
