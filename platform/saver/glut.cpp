@@ -32,7 +32,7 @@ struct Host {
   bool double_buffered = false;
   int width = 0, height = 0;
   bool gone = false;  // the window was destroyed
-  bool mapped = true;     // the window and its ancestors are mapped
+  bool mapped = true;     // the window is mapped
   bool obscured = false;  // wholly covered by other windows
   void (*reshape)(int, int) = nullptr;
   void (*display_callback)() = nullptr;
@@ -203,7 +203,9 @@ void HandleEvents() {
         host.mapped = false;
         break;
       case VisibilityNotify:
+        // Seen at all, the window is viewable again, also when it was an ancestor that was mapped.
         host.obscured = event.xvisibility.state == VisibilityFullyObscured;
+        if (!host.obscured) host.mapped = true;
         break;
       default:
         break;
@@ -380,7 +382,7 @@ void glutInit(int* argc, char** argv) {
   if (attributes.c_class == InputOnly) Fail("window " + Hex(host.window) + " is input-only: nothing can be drawn in it", 2);
   host.width = attributes.width;
   host.height = attributes.height;
-  host.mapped = attributes.map_state == IsViewable;
+  host.mapped = attributes.map_state != IsUnmapped;
 
   struct sigaction action {};
   action.sa_handler = RequestStop;
