@@ -1,6 +1,7 @@
 # Writes what describes each program outside its source, from the table of programs that
 # effets_list prints (name, title and summary, tab-separated): its manual page (section 6), and
-# for its saver form the description that xscreensaver's settings list. Run at build time:
+# for its saver form a manual page of its own and the description that xscreensaver's settings
+# list. Run at build time:
 #
 #   cmake -DLIST_PROGRAM=bin/effets_list -DPROGRAMS=effet_r1:effets-r1,pointeur:effets-pointeur,...
 #         -DVERSION=1.0 -DMAN_DIR=man -DXML_DIR=xscreensaver -P describe_programs.cmake
@@ -33,12 +34,23 @@ endfunction()
 function(write_saver_description program saver title summary)
   xml_escape("${title}" title)
   xml_escape("${summary}" summary)
-  # xscreensaver starts a hack with --root and names its window in the environment.
+  # xscreensaver starts a hack with --root and names its window in the environment; its
+  # settings add --delay from the slider and --fps from the check box.
   file(WRITE ${XML_DIR}/${saver}.xml "<?xml version=\"1.0\" encoding=\"UTF-8\"?>
 
 <screensaver name=\"${saver}\" _label=\"${title}\" gl=\"yes\">
 
   <command arg=\"--root\"/>
+
+  <number id=\"delay\" type=\"slider\" arg=\"--delay %\"
+          _label=\"Frame rate\" _low-label=\"Low\" _high-label=\"High\"
+          low=\"0\" high=\"100000\" default=\"16667\"
+          convert=\"invert\"/>
+
+  <boolean id=\"showfps\" _label=\"Show frame rate\" arg-set=\"--fps\"/>
+
+  <!-- Its line in the programs: entry of ~/.xscreensaver, which lists it under its title:
+       GL: "${title}" ${saver} -root -->
 
   <_description>
 ${summary}.
@@ -49,36 +61,141 @@ From the effets collection: the program ${program} drawn as a screensaver.
 ")
 endfunction()
 
+# The saver form's own page, which `man SAVER` (xscreensaver-settings' Documentation) finds:
+# how it runs as a hack, its options, and the line that lists it in ~/.xscreensaver.
+function(write_saver_manual_page program saver title summary)
+  string(TOUPPER "${saver}" heading)
+  roff_escape("${program}" program)
+  roff_escape("${saver}" saver)
+  roff_escape("${summary}" summary)
+  roff_escape("${title}" title)
+  file(WRITE ${MAN_DIR}/${SAVER_FILE} ".TH ${heading} 6 \"\" \"effets ${VERSION}\" \"Games Manual\"
+.SH NAME
+${saver} \\- ${summary}, as a screensaver hack
+.SH SYNOPSIS
+.B ${saver}
+.RB [ \\-window\\-id
+.IR id ]
+.RB [ \\-root ]
+.RB [ \\-delay
+.IR microseconds ]
+.RB [ \\-fps ]
+.RB [ \\-display
+.IR name ]
+.SH DESCRIPTION
+.B ${saver}
+draws the effect of
+.BR ${program} (6),
+\"${title}\", into a window it is given instead of opening its own: a screensaver hack for
+.BR xscreensaver (1).
+It makes the same calls as the program and so draws the same picture, and follows the
+window's size.
+.SH OPTIONS
+Each option takes one dash or two.
+.TP
+.BI \\-window\\-id \" id\"
+Draw into the window
+.IR id ,
+decimal or hexadecimal after 0x.
+Given with
+.BR \\-root ,
+as
+.BR xscreensaver\\-settings (1)
+starts its preview,
+.B \\-window\\-id
+wins.
+.TP
+.B \\-root
+Draw into the window named by
+.BR XSCREENSAVER_WINDOW ,
+or else the window manager's virtual root, or else the root window.
+.TP
+.BI \\-delay \" microseconds\"
+The least time a frame takes: 16667 (60 frames a second) unless given; 0 draws as fast as it
+can. Where GLX lets it, a buffer swap also waits for the display's next refresh.
+While the window is unmapped or wholly covered, no frame is drawn at all.
+.TP
+.B \\-fps
+Show the frame rate in the bottom-left corner.
+.TP
+.BI \\-display \" name\"
+The X display to use.
+.TP
+.BR \\-install ,\\  \\-mono ,\\  \\-visual \\ \\fIid\\fR
+Accepted and ignored: a GL hack draws in the visual of the window it is given.
+.TP
+.B \\-help
+Print the usage and exit.
+.PP
+With neither
+.B \\-window\\-id
+nor
+.B \\-root
+it draws into the window named by
+.BR XSCREENSAVER_WINDOW .
+.SH XSCREENSAVER
+Installed in xscreensaver's folder of hacks (Debian:
+.IR /usr/libexec/xscreensaver )
+with its description in its folder of settings, it is listed by
+.BR xscreensaver\\-settings (1)
+as \"${title}\" once the
+.B programs:
+entry of
+.I ~/.xscreensaver
+names it. Add its line before the entry's last line; the quoted title before the command is
+the name the settings list it under:
+.PP
+.nf
+.RS 4
+programs: \\e
+  ... \\en\\e
+  GL: \"${title}\" ${saver} \\-\\-root \\en\\e
+  ...
+.RE
+.fi
+.PP
+.B GL:
+asks for a window that can show OpenGL; a hack installed elsewhere is named by its full path.
+.SH ENVIRONMENT
+.TP
+.B XSCREENSAVER_WINDOW
+The window to draw into, as xscreensaver names it.
+.TP
+.B DISPLAY
+The X display, unless
+.B \\-display
+names one.
+.SH EXIT STATUS
+0 when its window is destroyed. SIGTERM, SIGINT and SIGHUP end it by that same signal, after
+the frame in progress, as they end a shell. 2 for a bad option or a window that does not exist,
+1 for a display that cannot be opened or a window that cannot show OpenGL, each with one line
+on standard error.
+.SH SEE ALSO
+.BR ${program} (6),
+.BR xscreensaver (1),
+.BR xscreensaver\\-settings (1),
+.BR xscreensaver\\-command (1)
+")
+endfunction()
+
 function(write_manual_page program saver title summary)
   string(TOUPPER "${program}" heading)
   roff_escape("${program}" name)
   roff_escape("${title}" title)
   roff_escape("${summary}" summary)
   set(saver_section "")
+  set(see_also "")
   if(saver)
     roff_escape("${saver}" saver)
     set(saver_section ".SH SCREENSAVER
 .B ${saver}
 draws the same effect into a window it is given, as a screensaver hack; it is installed in
 xscreensaver's folder of hacks and listed in its settings as \"${title}\".
-.TP
-.BI \\-window\\-id \" id\"
-Draw into the window
-.IR id ,
-decimal or hexadecimal after 0x.
-.TP
-.B \\-root
-Draw into the window named by
-.BR XSCREENSAVER_WINDOW ,
-or else the root window.
-.TP
-.BI \\-display \" name\"
-The X display to use.
-.PP
-With neither option it draws into the window named by
-.BR XSCREENSAVER_WINDOW .
-It follows the window's size and ends on SIGTERM, SIGINT or the window's destruction.
+.BR ${saver} (6)
+tells how it runs and how to add it to
+.IR ~/.xscreensaver .
 ")
+    set(see_also ".BR ${saver} (6),\n")
   endif()
   file(WRITE ${MAN_DIR}/${program}.6 ".TH ${heading} 6 \"\" \"effets ${VERSION}\" \"Games Manual\"
 .SH NAME
@@ -100,7 +217,7 @@ the window opens at the effect's own size and place whatever
 .B \\-geometry
 asks.
 ${saver_section}.SH SEE ALSO
-.BR xscreensaver (1)
+${see_also}.BR xscreensaver (1)
 ")
 endfunction()
 
@@ -139,6 +256,8 @@ foreach(entry IN LISTS entries)
 
   write_manual_page("${program}" "${saver}" "${title}" "${summary}")
   if(saver)
+    set(SAVER_FILE ${saver}.6)
+    write_saver_manual_page("${program}" "${saver}" "${title}" "${summary}")
     # The table's line starts in lower case; a description is a sentence.
     string(SUBSTRING "${summary}" 0 1 first)
     string(SUBSTRING "${summary}" 1 -1 rest)

@@ -32,8 +32,23 @@ std::optional<unsigned long> ParseWindowId(std::string_view text) {
   return id;
 }
 
+namespace {
+
+// A delay as hacks are given one: decimal microseconds, 0 up to the longest.
+std::optional<long> ParseDelay(std::string_view text) {
+  long delay = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, status] = std::from_chars(text.data(), end, delay);
+  if (text.empty() || status != std::errc() || stop != end || delay < 0 || delay > kLongestDelayMicroseconds) {
+    return std::nullopt;
+  }
+  return delay;
+}
+
+}  // namespace
+
 std::string Usage(const std::string& program) {
-  return "usage: " + program + " -window-id ID | -root [-display NAME]";
+  return "usage: " + program + " -window-id ID | -root [-delay MICROSECONDS] [-fps] [-display NAME]";
 }
 
 ParseResult ParseOptions(int* argc, char** argv) {
@@ -55,6 +70,28 @@ ParseResult ParseOptions(int* argc, char** argv) {
       }
     } else if (name == "root") {
       options.root = true;
+    } else if (name == "delay") {
+      if (!has_value) {
+        result.error = std::string(argument) + " needs a time in microseconds";
+        return result;
+      }
+      const std::optional<long> delay = ParseDelay(argv[++n]);
+      if (!delay) {
+        result.error = "malformed delay '" + std::string(argv[n]) + "' (microseconds, 0 to " +
+                       std::to_string(kLongestDelayMicroseconds) + ")";
+        return result;
+      }
+      options.delay_microseconds = *delay;
+    } else if (name == "fps") {
+      options.show_frame_rate = true;
+    } else if (name == "install" || name == "mono") {
+      // The host's choices of colormap and colours: a GL hack draws in the window's own visual.
+    } else if (name == "visual") {
+      if (!has_value) {
+        result.error = std::string(argument) + " needs a visual";
+        return result;
+      }
+      ++n;  // the window the host gives already has the visual it chose
     } else if (name == "display") {
       if (!has_value) {
         result.error = std::string(argument) + " needs a display name";
@@ -71,11 +108,6 @@ ParseResult ParseOptions(int* argc, char** argv) {
       return result;
     }
   }
-  if (options.window_id && options.root) {
-    result.error = "give -window-id or -root, not both";
-    return result;
-  }
-
   // Every argument was the platform's: the program is left its name alone.
   if (*argc > 1) {
     *argc = 1;

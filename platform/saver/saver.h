@@ -8,22 +8,33 @@
 // dash or two, as screensaver hacks accept them):
 //
 //   -window-id ID   draw into the window ID: decimal, or hexadecimal after 0x
-//   -root           draw into the window named by $XSCREENSAVER_WINDOW, or else the root window
+//   -root           draw into the window named by $XSCREENSAVER_WINDOW, or else the window
+//                   manager's virtual root (__SWM_VROOT), or else the root window
+//   -delay US       the least time a frame takes, in microseconds (default 16667: 60 frames a
+//                   second; 0: as fast as it can)
+//   -fps            show the frame rate in the bottom-left corner
 //   -display NAME   the X display to use (default: $DISPLAY)
 //   -help           print the usage and exit
+//   -install, -mono, -visual ID   accepted and ignored, as the host may pass them
 //
-// With neither -window-id nor -root, the window named by $XSCREENSAVER_WINDOW. A bad or unknown
-// option, a window that does not exist or no window at all ends the process with one line
-// naming the fault and status 2; a display that cannot be opened, or a window whose visual
-// cannot show OpenGL, with one line and status 1.
+// With both -window-id and -root (as xscreensaver's settings start a preview), -window-id wins.
+// With neither, the window named by $XSCREENSAVER_WINDOW. A bad or unknown option, a window that
+// does not exist or no window at all ends the process with one line naming the fault and
+// status 2; a display that cannot be opened, or a window whose visual cannot show OpenGL, with
+// one line and status 1.
 //
 // The window is the host's: its size, position and title stay as they are (glutInitWindowSize,
 // glutInitWindowPosition and the title do nothing). The GL context is made for the window's
 // own visual, so double buffering and the depth buffer the program asks for are there where
 // that visual has them. Reshape is called before the first frame and whenever the host resizes
-// the window; Draw runs whenever a redisplay is pending, as in GLUT. SIGTERM, SIGINT or the
-// window's destruction end the process with status 0 after the frame in progress; it releases
-// its context and connection and leaves the window as it is.
+// the window; Draw runs whenever a redisplay is pending, as in GLUT, but no sooner than the
+// frame's deadline (-delay after the last one's; the swap waits for the display as well where
+// GLX lets it), and not at all while the window is unmapped or fully covered.
+//
+// The window's destruction ends the process with status 0. SIGTERM, SIGINT or SIGHUP end it by
+// that same signal, as a shell does, so that the host sees a hack it stopped as stopped. Either
+// way the frame in progress is finished, the context and connection released and the window
+// left as it is.
 #pragma once
 
 #include <optional>
@@ -32,10 +43,17 @@
 
 namespace saver {
 
+// 60 frames a second.
+inline constexpr long kDefaultDelayMicroseconds = 16667;
+// Ten seconds: a longer frame is taken as a mistake.
+inline constexpr long kLongestDelayMicroseconds = 10000000;
+
 struct Options {
   std::optional<unsigned long> window_id;
   bool root = false;
   std::string display;  // empty: $DISPLAY
+  long delay_microseconds = kDefaultDelayMicroseconds;
+  bool show_frame_rate = false;
   bool help = false;
 };
 

@@ -55,6 +55,18 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+  return text;
+}
+
+// A name as a manual page's source writes it: minus signs escaped.
+std::string Roff(const std::string& text) {
+  std::string escaped;
+  for (char c : text) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+  return escaped;
+}
+
 std::vector<std::string> BuiltPrograms() { return {std::begin(kBuiltPrograms), std::end(kBuiltPrograms)}; }
 
 // One entry of `dpkg-deb -c`: mode, owner and path.
@@ -116,6 +128,17 @@ TEST_F(DebianPackage, ControlNamesTheCollectionItsVersionAndWhatItNeeds) {
   EXPECT_EQ(maintainer.back(), '>') << maintainer;
   const std::string description = Field("Description");
   EXPECT_EQ(description.rfind("small real-time OpenGL visual effects and screensavers\n", 0), 0u) << description;
+  // The saver forms named in the table's order, each numbered family as its first and last,
+  // whatever the lines' breaks.
+  std::string flowing;
+  for (char c : description) {
+    if (c == '\n') c = ' ';
+    if (!(c == ' ' && !flowing.empty() && flowing.back() == ' ')) flowing += c;
+  }
+  EXPECT_NE(flowing.find("(effets-r1 ... effets-r16, effets-nc1 ... effets-nc4, effets-pointeur, effets-disco, "
+                         "effets-ovni, effets-exotic)"),
+            std::string::npos)
+      << description;
 
   // What the programs link, as dpkg-shlibdeps names the packages: freeglut's library (libglut
   // since freeglut 3, freeglut3 before), GL (through the vendor-neutral libOpenGL and libGLX,
@@ -147,6 +170,7 @@ TEST_F(DebianPackage, HoldsEveryProgramSaverManualPageDescriptionAndTheDocumenta
     expect("./usr/libexec/xscreensaver/" + saver, program_mode);
     expect("./usr/share/xscreensaver/config/" + saver + ".xml", file_mode);
     expect("./usr/share/man/man6/" + program + ".6.gz", file_mode);
+    expect("./usr/share/man/man6/" + saver + ".6.gz", file_mode);
     expect("./usr/share/doc/effets/docs/gallery/" + program + ".png", file_mode);
   }
   for (const char* document : {"README.md", "copyright", "changelog.gz"}) {
@@ -194,11 +218,38 @@ TEST_F(DebianPackage, EachSaverIsDescribedForXscreensaverFromTheTableOfPrograms)
     EXPECT_NE(description.find("\n" + summary + ".\n"), std::string::npos) << description;
     EXPECT_NE(description.find("the program " + program), std::string::npos) << description;
 
+    // The settings' slider and check box pass the options the hack takes.
+    EXPECT_NE(description.find("arg=\"--delay %\""), std::string::npos) << description;
+    EXPECT_NE(description.find("arg-set=\"--fps\""), std::string::npos) << description;
+
     const Result page = Shell("gzip -dc " + Quoted(root / "usr/share/man/man6" / (program + ".6.gz")));
     EXPECT_EQ(page.status, 0) << program;
-    std::string heading = program;
-    std::transform(heading.begin(), heading.end(), heading.begin(), [](unsigned char c) { return std::toupper(c); });
-    EXPECT_EQ(page.output.rfind(".TH " + heading + " 6 ", 0), 0u) << page.output.substr(0, 80);
+    EXPECT_EQ(page.output.rfind(".TH " + Upper(program) + " 6 ", 0), 0u) << page.output.substr(0, 80);
+    EXPECT_NE(page.output.find(".BR " + Roff(saver) + " (6)"), std::string::npos) << "no way to the saver's page";
+
+    // The saver's own page, as xscreensaver's settings show it: how it runs as a hack, and the
+    // line that lists it under its title.
+    const Result saver_page = Shell("gzip -dc " + Quoted(root / "usr/share/man/man6" / (saver + ".6.gz")));
+    EXPECT_EQ(saver_page.status, 0) << saver;
+    EXPECT_EQ(saver_page.output.rfind(".TH " + Upper(saver) + " 6 ", 0), 0u) << saver_page.output.substr(0, 80);
+    for (const char* option : {".BI \\-window\\-id ", ".B \\-root\n", ".BI \\-delay ", ".B \\-fps\n"}) {
+      EXPECT_NE(saver_page.output.find(std::string("\n.TP\n") + option), std::string::npos)
+          << saver << ": no entry " << option;
+    }
+    const std::string programs_line =
+        "GL: \"" + std::string(ExpectedRowFor(program).title) + "\" " + Roff(saver) + " \\-\\-root \\en\\e";
+    EXPECT_NE(saver_page.output.find(programs_line), std::string::npos) << saver << ": no line " << programs_line;
+  }
+}
+
+// What xscreensaver's settings run for a hack's Documentation: `man NAME`.
+TEST_F(DebianPackage, ManFindsEachSaversPageByItsName) {
+  if (Shell("command -v man").status != 0) GTEST_SKIP() << "man is not installed";
+  for (const std::string& program : BuiltPrograms()) {
+    const std::string saver = SaverName(program);
+    const Result found = Shell("man -M " + Quoted(root / "usr/share/man") + " -w " + Quoted(saver));
+    EXPECT_EQ(found.status, 0) << saver << ": " << found.output;
+    EXPECT_NE(found.output.find("man6/" + saver + ".6.gz"), std::string::npos) << found.output;
   }
 }
 

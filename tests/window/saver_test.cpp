@@ -1,6 +1,8 @@
 // The saver forms as a screensaver runs them: each is handed a window it did not create, on a
-// private Xvfb, and must draw into it, follow its size and end cleanly when told to.
+// private Xvfb, and must draw into it, follow its size and end cleanly when told to: by the
+// signal it was sent, as a shell ends, so that the host sees a hack it stopped as stopped.
 
+#include <X11/Xatom.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "built_programs.h"
+#include "desktop/host_window.h"
 #include "saver_name.h"
 #include "startup_table.h"
 #include "x_session.h"
@@ -18,39 +21,6 @@
 namespace {
 
 using namespace window_test;
-
-std::string Hex(Window window) {
-  char text[32];
-  std::snprintf(text, sizeof text, "0x%lx", window);
-  return text;
-}
-
-// A plain black window of the screen's default visual, mapped: what a screensaver hands a hack.
-class HostWindow {
- public:
-  HostWindow(Display* display, int width, int height) : display_(display) {
-    const int screen = DefaultScreen(display);
-    window_ = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, unsigned(width), unsigned(height), 0,
-                                  BlackPixel(display, screen), BlackPixel(display, screen));
-    XMapWindow(display, window_);
-    XSync(display, False);
-  }
-  ~HostWindow() { Destroy(); }
-  HostWindow(const HostWindow&) = delete;
-  HostWindow& operator=(const HostWindow&) = delete;
-
-  Window id() const { return window_; }
-  void Destroy() {
-    if (!window_) return;
-    XDestroyWindow(display_, window_);
-    XSync(display_, False);
-    window_ = 0;
-  }
-
- private:
-  Display* display_;
-  Window window_ = 0;
-};
 
 // The windows directly under the root, in stacking order.
 std::vector<Window> TopLevelWindows(Display* display) {
@@ -83,14 +53,15 @@ class SaverTest {
     return std::make_unique<Process>("/usr/bin/env", env_args, x.name());
   }
 
-  // Asks the saver to stop with the signal and expects a clean end.
+  // Asks the saver to stop with the signal and expects it to end by that signal, having said
+  // nothing.
   static void ExpectCleanEndOn(Process& saver, int signal) {
     ASSERT_TRUE(saver.Running()) << "ended before the signal; stderr: " << saver.Stderr();
     kill(saver.pid(), signal);
     const std::optional<Exit> exit = saver.WaitForExit();
     ASSERT_TRUE(exit) << "still running long after signal " << signal;
-    EXPECT_TRUE(exit->exited) << "killed by signal " << exit->signal;
-    EXPECT_EQ(exit->status, 0);
+    EXPECT_FALSE(exit->exited) << "exited with status " << exit->status << " instead of ending by the signal";
+    EXPECT_EQ(exit->signal, signal);
     EXPECT_EQ(saver.Stderr(), "");
   }
 };
@@ -162,11 +133,71 @@ INSTANTIATE_TEST_SUITE_P(OneOfEachFamily, DestroyedHost,
 
 class OneSaver : public SaverTest, public testing::Test {};
 
-TEST_F(OneSaver, TakesADecimalWindowIdAndEndsOnSigint) {
-  HostWindow host(x.display(), 200, 150);
-  auto saver = Launch("effets-r4", {"--window-id", std::to_string(host.id())});
-  EXPECT_TRUE(WaitForDrawing(x.display(), host.id())) << saver->Stderr();
-  ExpectCleanEndOn(*saver, SIGINT);
+TEST_F(OneSaver, TakesADecimalWindowIdAndEndsOnSigintOrSighup) {
+  for (const int signal : {SIGINT, SIGHUP}) {
+    HostWindow host(x.display(), 200, 150);
+    auto saver = Launch("effets-r4", {"--window-id", std::to_string(host.id())});
+    EXPECT_TRUE(WaitForDrawing(x.display(), host.id())) << saver->Stderr();
+    ExpectCleanEndOn(*saver, signal);
+  }
+}
+
+// The options xscreensaver and its settings may add, in either spelling: the frame rate,
+// the pace, and the visual and colormap choices a GL hack has no use for.
+TEST_F(OneSaver, AcceptsTheHostsOtherOptions) {
+  const std::vector<std::string> option_sets[] = {
+      {"-install", "-mono", "-visual", "0x21", "-fps", "-delay", "20000"},
+      {"--install", "--mono", "--visual", "default", "--fps", "--delay", "0"},
+  };
+  for (const std::vector<std::string>& options : option_sets) {
+    HostWindow host(x.display(), 200, 150);
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"-window-id", Hex(host.id())});
+    auto saver = Launch("effets-r2", args);
+    EXPECT_TRUE(WaitForDrawing(x.display(), host.id())) << options[0] << "...: " << saver->Stderr();
+    ExpectCleanEndOn(*saver, SIGTERM);
+  }
+}
+
+// A window manager that draws the desktop in a window of its own names it in __SWM_VROOT on
+// that window: hacks given -root draw there, where the picture can be seen.
+TEST_F(OneSaver, RootDrawsIntoTheVirtualRootWhereThereIsOne) {
+  Display* display = x.display();
+  HostWindow virtual_root(display, WidthOfScreen(DefaultScreenOfDisplay(display)),
+                          HeightOfScreen(DefaultScreenOfDisplay(display)));
+  const Window id = virtual_root.id();
+  XChangeProperty(display, id, XInternAtom(display, "__SWM_VROOT", False), XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&id), 1);
+  XSync(display, False);
+
+  auto saver = Launch("effets-disco", {"-root"});
+  EXPECT_TRUE(WaitForDrawing(display, virtual_root.id()))
+      << "the virtual root stayed black (drawn under it, in the root window?); stderr: " << saver->Stderr();
+  ExpectCleanEndOn(*saver, SIGTERM);
+}
+
+// xscreensaver's settings preview a hack in their own window with both options: the window
+// wins, and nothing is drawn outside it.
+TEST_F(OneSaver, WindowIdWinsOverRootAndOnlyThatWindowIsDrawn) {
+  Display* display = x.display();
+  const Window root = DefaultRootWindow(display);
+  XSetWindowBackground(display, root, BlackPixel(display, DefaultScreen(display)));
+  XClearWindow(display, root);
+  HostWindow preview(display, 240, 180, 100, 100);
+
+  auto saver = Launch("effets-r3", {"--root", "--window-id", Hex(preview.id())});
+  ASSERT_TRUE(WaitForDrawing(display, preview.id())) << "the preview stayed black; stderr: " << saver->Stderr();
+  ASSERT_TRUE(WaitForNewFrame(display, preview.id(), Screenshot(display, preview.id())));
+  const Picture screen = Screenshot(display, root);
+  int lit_outside = 0;
+  for (int y = 0; y < screen.height; ++y) {
+    for (int x_at = 0; x_at < screen.width; ++x_at) {
+      const bool inside = x_at >= 100 && x_at < 340 && y >= 100 && y < 280;
+      if (!inside && screen.pixels[std::size_t(y) * std::size_t(screen.width) + std::size_t(x_at)] != 0) ++lit_outside;
+    }
+  }
+  EXPECT_EQ(lit_outside, 0) << "drawn outside the preview window";
+  ExpectCleanEndOn(*saver, SIGTERM);
 }
 
 TEST_F(OneSaver, RootDrawsIntoTheRootWindow) {
@@ -214,8 +245,11 @@ TEST_F(OneSaver, BadOptionsEndWithOneLineAndStatusTwo) {
       {"-window-id without its id", {"-window-id"}, "", "-window-id needs a window id"},
       {"no window at all", {}, "", "no window to draw into"},
       {"a malformed id from the screensaver", {}, "XSCREENSAVER_WINDOW=window", "in XSCREENSAVER_WINDOW"},
-      {"an unknown option", {"-fps"}, "", "unknown option '-fps'"},
-      {"both -window-id and -root", {"-window-id", "0x200001", "-root"}, "", "not both"},
+      {"an unknown option", {"-frames-per-second"}, "", "unknown option '-frames-per-second'"},
+      {"a malformed delay", {"-root", "-delay", "fast"}, "", "malformed delay 'fast'"},
+      {"a negative delay", {"-root", "--delay", "-5"}, "", "malformed delay '-5'"},
+      {"-delay without its time", {"-root", "-delay"}, "", "-delay needs a time"},
+      {"-visual without its visual", {"-root", "-visual"}, "", "-visual needs a visual"},
   };
   for (const BadStart& start : starts) {
     auto saver = Launch("effets-r1", start.args, start.environment);
