@@ -499,6 +499,29 @@ case_labels() {
       check "one line names the label that ran no test" grep -qx "effets: no test ran under the label(s) web" "$tmp/err"
     fi
   done
+
+  # GoogleTest's own skips (GTEST_SKIP() << reason) are read with their reason too, and text
+  # escaped in the report comes back as it was.
+  cat >"$tmp/report.xml" <<'REPORT'
+<testsuite>
+	<testcase name="Host.Starts" classname="Host.Starts" time="0.01" status="notrun">
+		<skipped message="Regular Expression Matched"/>
+		<system-out>[ RUN      ] Host.Starts
+/src/tests/desktop/host_test.cpp:154: Skipped
+missing package xscreensaver &amp; its &quot;GL&quot; hacks
+
+[  SKIPPED ] Host.Starts (0 ms)
+</system-out>
+	</testcase>
+	<testcase name="door.x" classname="door.x" time="0.01" status="notrun">
+		<system-out>skipped: needs &lt;root&gt;
+</system-out>
+	</testcase>
+</testsuite>
+REPORT
+  check "GoogleTest's skip and an escaped reason are read from ctest's report" \
+    bash -c '[ "$(awk -f "$1" "$2")" = "$(printf "%s\t%s\t%s\n" Host.Starts notrun "missing package xscreensaver & its \"GL\" hacks" door.x notrun "needs <root>")" ]' \
+    _ "$source_dir/tools/junit_outcomes.awk" "$tmp/report.xml"
 }
 
 # A package installed after the first configure is found: the README's first command configures
