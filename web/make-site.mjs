@@ -12,19 +12,21 @@ import { existsSync } from 'node:fs';
 import { copyFile, mkdir, readFile, writeFile } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import hljs from 'highlight.js/lib/core';
-import cpp from 'highlight.js/lib/languages/cpp';
-
-hljs.registerLanguage('cpp', cpp);
-const here = dirname(fileURLToPath(import.meta.url));
-const root = join(here, '..');
-// Where the programs' own sources are, by kind.
-const programFolders = ['release', 'noclear', 'scenes'];
 
 function fail(message) {
   console.error(`effets: ${message}`);
   process.exit(2);
 }
+
+// highlight.js comes from web/node_modules, as web/package-lock.json pins it.
+const highlighter = await Promise.all([import('highlight.js/lib/core'), import('highlight.js/lib/languages/cpp')])
+  .catch(() => fail('highlight.js is missing: npm ci --prefix web --ignore-scripts installs it'));
+const hljs = highlighter[0].default;
+hljs.registerLanguage('cpp', highlighter[1].default);
+const here = dirname(fileURLToPath(import.meta.url));
+const root = join(here, '..');
+// Where the programs' own sources are, by kind.
+const programFolders = ['release', 'noclear', 'scenes'];
 
 function readArguments(argv) {
   const options = { names: [] };

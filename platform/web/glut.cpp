@@ -3,7 +3,9 @@
 // the elapsed-time clock is real or fixed as the page's Module.effets asks. What the page reads
 // back is in Module.effetsFrame, effetsDraws, effetsStopped, effetsTitle, effetsWidth and
 // effetsHeight (the window's own size), effetsReshapeWidth and effetsReshapeHeight (the size of
-// the last Reshape, which follows the canvas's drawing buffer) and, on a failure, effetsError
+// the last Reshape, which follows the canvas's drawing buffer), effetsFirstFrameMs (when the
+// first frame was shown, from the page's navigation), effetsFrameWorkMs (the last frame's time in
+// the program and this GL layer, before the browser draws it) and, on a failure, effetsError
 // (the first failure, the cause of any that follow). Once the window exists the page's
 // Module.effetsWindowCreated is called, so that it can give the canvas another size.
 #include <GL/glut.h>
@@ -66,9 +68,14 @@ EM_JS(void, effets_canvas_size, (int* width, int* height), {
 });
 
 EM_JS(void, effets_frame_shown, (int frames, int draws, int stopped), {
+  if (frames == 1) Module['effetsFirstFrameMs'] = performance.now();  // since the page's navigation
   Module['effetsFrame'] = frames;
   Module['effetsDraws'] = draws;
   Module['effetsStopped'] = !!stopped;
+});
+
+EM_JS(void, effets_frame_work, (double ms), {
+  Module['effetsFrameWorkMs'] = ms;
 });
 
 EM_JS(void, effets_report_error, (const char* message), {
@@ -117,7 +124,9 @@ void AnimationFrame() {
   if (width != window.width || height != window.height) Reshape(width, height);
   if (!window.redisplay_pending || !window.display) return;
   window.redisplay_pending = false;
+  const double start = emscripten_get_now();
   window.display();
+  effets_frame_work(emscripten_get_now() - start);
 }
 
 }  // namespace
