@@ -28,6 +28,9 @@ struct ShellSettings {
   float point_size = 0;         // 0 means not set
   float line_width = 0;         // 0 means not set
   FrameClear clear = FrameClear::ColourAndDepth;
+  // The frame, on a clock of 16 ms a frame, that shows what the effect is: the gallery's still
+  // and the frame the browser tests compare with Mesa's.
+  int still_frame = 120;
 };
 
 // Every program of the collection, in the order people meet them.

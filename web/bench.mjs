@@ -1,34 +1,40 @@
-// What each effect's page costs in headless Chromium: frames per second on the real clock at the
-// effect's own window size, and WebGL draws per frame; written as a Markdown report.
+// What each effect's page costs in headless Chromium and Firefox: the time from navigation to
+// the first frame, frames per second on the real clock at the effect's own window size and in
+// the full-window view at 1920 × 1080, and where a frame's time goes; written as a Markdown
+// report.
 //
-//   node web/bench.mjs --site DIR --report FILE --command TEXT NAME...
+//   node web/bench.mjs --site DIR --report FILE --command TEXT [--browsers chromium,firefox] NAME...
 import { writeFile } from 'node:fs/promises';
 import { cpus } from 'node:os';
-import { launchChromium } from './chromium.mjs';
+import { engines, launchBrowser } from './browsers.mjs';
 import { startServer } from './serve.mjs';
 
 const warmUpFrames = 60;
-const measuredMs = 4000;
+const measuredMs = 3000;
+const fullWindow = { width: 1920, height: 1080 };
+// Only a hung page takes this long.
+const ceiling = 300_000;
 
 function readArguments(argv) {
-  const options = { names: [] };
+  const options = { names: [], browsers: engines.join(',') };
   for (let n = 0; n < argv.length; n++) {
-    if (['--site', '--report', '--command'].includes(argv[n])) options[argv[n].slice(2)] = argv[++n];
+    if (['--site', '--report', '--command', '--browsers'].includes(argv[n])) options[argv[n].slice(2)] = argv[++n];
     else options.names.push(argv[n]);
   }
   if (!options.site || !options.report || !options.command || !options.names.length) {
-    console.error('usage: node web/bench.mjs --site DIR --report FILE --command TEXT NAME...');
+    console.error('usage: node web/bench.mjs --site DIR --report FILE --command TEXT [--browsers chromium,firefox] NAME...');
     process.exit(2);
   }
+  options.browsers = options.browsers.split(',');
   return options;
 }
 
-// Counts the page's animation frames and the program's frames for measuredMs, noting the WebGL
-// draws of each program frame.
+// Counts the page's animation frames and the program's frames for measuredMs, noting each
+// program frame's time in the program and GL layer.
 function measure(measuredMs) {
   return new Promise((resolve) => {
     const module = window.Module;
-    const draws = [];
+    const work = [];
     const start = performance.now();
     const startFrame = module?.effetsFrame ?? 0;
     let lastFrame = startFrame;
@@ -37,14 +43,14 @@ function measure(measuredMs) {
       ticks += 1;
       if (module && module.effetsFrame !== lastFrame) {
         lastFrame = module.effetsFrame;
-        draws.push(module.effetsDraws);
+        work.push(module.effetsFrameWorkMs);
       }
       if (now - start < measuredMs) {
         requestAnimationFrame(tick);
         return;
       }
       const seconds = (now - start) / 1000;
-      resolve({ fps: (lastFrame - startFrame) / seconds, ticksPerSecond: ticks / seconds, draws });
+      resolve({ fps: (lastFrame - startFrame) / seconds, ticksPerSecond: ticks / seconds, work });
     }
     requestAnimationFrame(tick);
   });
@@ -55,67 +61,96 @@ const median = (values) => {
   return sorted.length ? sorted[Math.floor(sorted.length / 2)] : NaN;
 };
 
-async function main() {
-  const { site, report, command, names } = readArguments(process.argv.slice(2));
-  const { server, url } = await startServer(site);
-  const browser = await launchChromium();
-  const rows = [];
-  let renderer = 'unknown';
+// One view of one effect: { fps, workMs, firstFrameMs, size }.
+async function measurePage(browser, url, viewport) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
+  try {
+    await page.setViewport({ ...viewport, deviceScaleFactor: 1 });
+    await page.goto(url);
+    await page.waitForFunction((frames) => window.Module?.effetsFrame >= frames || window.Module?.effetsError,
+      { timeout: ceiling, polling: 100 }, warmUpFrames);
+    const firstFrameMs = await page.evaluate(() => window.Module.effetsFirstFrameMs);
+    const result = await page.evaluate(measure, measuredMs);
+    const size = await page.evaluate(() => `${canvas.width}×${canvas.height}`);
+    if (errors.length) throw new Error(`${url}: ${errors[0]}`);
+    return { fps: result.fps, workMs: median(result.work), firstFrameMs, size };
+  } finally {
+    await page.close();
+  }
+}
+
+async function measureBrowser(engine, url, names) {
+  const { browser, version, close } = await launchBrowser(engine);
   try {
     // The most animation frames an empty page gets: the ceiling of every figure below.
     const blank = await browser.newPage();
     await blank.goto('about:blank');
-    const ceiling = await blank.evaluate(measure, measuredMs);
-    renderer = await blank.evaluate(() => {
+    const ceilingFps = (await blank.evaluate(measure, measuredMs)).ticksPerSecond;
+    const renderer = await blank.evaluate(() => {
       const gl = document.createElement('canvas').getContext('webgl');
       const info = gl?.getExtension('WEBGL_debug_renderer_info');
       return gl ? gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER) : 'no WebGL';
     });
     await blank.close();
-
+    const rows = [];
     for (const name of names) {
-      process.stderr.write(`effets: measuring ${name} in the browser\n`);
-      const page = await browser.newPage();
-      const errors = [];
-      page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
-      await page.goto(`${url}${name}.html`);
-      await page.waitForFunction((frames) => window.Module?.effetsFrame >= frames || window.Module?.effetsError,
-        warmUpFrames, { timeout: 300_000, polling: 100 });
-      const result = await page.evaluate(measure, measuredMs);
-      const size = await page.evaluate(() => `${window.Module.effetsWidth}×${window.Module.effetsHeight}`);
-      await page.close();
-      if (errors.length) throw new Error(`${name}: ${errors[0]}`);
-      rows.push({ name, size, fps: result.fps, draws: median(result.draws), most: Math.max(...result.draws) });
+      process.stderr.write(`effets: measuring ${name} in ${engine}\n`);
+      const own = await measurePage(browser, `${url}${name}.html`, { width: 1280, height: 900 });
+      const full = await measurePage(browser, `${url}${name}.html?view=window`, fullWindow);
+      rows.push({ name, own, full });
     }
+    return { engine, version, renderer, ceilingFps, rows };
+  } finally {
+    await close();
+  }
+}
 
-    const table = [
-      '| program | window | frames per second | WebGL draws per frame (median) | most in one frame |',
-      '|---|---|--:|--:|--:|',
-      ...rows.map((row) => `| ${row.name} | ${row.size} | ${row.fps.toFixed(1)} | ${row.draws} | ${row.most} |`),
-    ].join('\n');
-    const version = browser.version();
-    const text = `# The effects in a browser
+function section({ engine, version, renderer, ceilingFps, rows }) {
+  const table = [
+    '| program | window | frames per second | first frame (ms) | in the program (ms a frame) | full window | frames per second | in the program (ms a frame) |',
+    '|---|---|--:|--:|--:|---|--:|--:|',
+    ...rows.map(({ name, own, full }) => `| ${name} | ${own.size} | ${own.fps.toFixed(1)} | ${own.firstFrameMs.toFixed(0)} | ` +
+      `${own.workMs.toFixed(2)} | ${full.size} | ${full.fps.toFixed(1)} | ${full.workMs.toFixed(2)} |`),
+  ].join('\n');
+  return `## ${engine === 'chromium' ? 'Chromium' : 'Firefox'}
+
+- Browser: ${version}, headless, no GPU; WebGL drawn by ${renderer}
+- An empty page gets ${ceilingFps.toFixed(1)} animation frames a second here: no effect can go faster.
+
+${table}
+`;
+}
+
+async function main() {
+  const { site, report, command, names, browsers } = readArguments(process.argv.slice(2));
+  const { server, url } = await startServer(site);
+  const results = [];
+  try {
+    for (const engine of browsers) results.push(await measureBrowser(engine, url, names));
+  } finally {
+    server.close();
+  }
+  const text = `# The effects in a browser
 
 Made by \`${command}\` on ${new Date().toISOString().slice(0, 10)}. The figures are from one run
 on this machine; run it again on yours to compare.
 
 - CPU: ${cpus()[0]?.model ?? 'unknown'}, ${cpus().length} cores
-- Browser: Chromium ${version}, headless, no GPU; WebGL drawn by ${renderer}
-- An empty page gets ${ceiling.ticksPerSecond.toFixed(1)} animation frames a second here: no effect can go faster.
+- Pages served by \`web/serve.mjs\` on this machine.
 
-Each effect's page runs on the real clock at the effect's own window size. After ${warmUpFrames}
-frames of warm-up its frames are counted for ${measuredMs / 1000} seconds; **WebGL draws** are
-the \`drawArrays\` and \`drawElements\` calls of a frame, the median and the most over those frames.
+Each effect's page runs on the real clock, first at the effect's own window size, then in the
+full-window view at ${fullWindow.width} × ${fullWindow.height} (a pixel ratio of 1). After ${warmUpFrames}
+frames of warm-up its frames are counted for ${measuredMs / 1000} seconds. **First frame** is the time
+from the page's navigation to its first frame shown; **in the program** is the median time of a
+frame in the program and the GL layer (its WebAssembly and its WebGL calls), before the browser
+rasterises and shows what they drew: the rest of a frame's time is the browser's.
 
-${table}
-`;
-    await writeFile(report, text);
-    console.log(table);
-    process.stderr.write(`effets: written to ${report}\n`);
-  } finally {
-    await browser.close();
-    server.close();
-  }
+${results.map(section).join('\n')}`;
+  await writeFile(report, text);
+  console.log(text);
+  process.stderr.write(`effets: written to ${report}\n`);
 }
 
 await main();

@@ -5,17 +5,28 @@
 // --table: the shell's table of programs as `effets_list` prints it (name, title, summary,
 // tab-separated); --programs: the web build's NAME.js and NAME.wasm; --stills: NAME.png for the
 // gallery. With names, only those effects get pages; otherwise every effect in the table does.
-// Everything the pages need is in the site: it has no link outside itself.
+// Everything the pages need is in the site: it has no link outside itself. Each effect's page
+// shows its program's source under the picture, and links to the shared pieces it includes,
+// each on a page of its own; the sources are highlighted here, so the pages load no script for it.
+import { existsSync } from 'node:fs';
 import { access, copyFile, mkdir, readFile, writeFile } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-
-const here = dirname(fileURLToPath(import.meta.url));
 
 function fail(message) {
   console.error(`effets: ${message}`);
   process.exit(2);
 }
+
+// highlight.js comes from web/node_modules, as web/package-lock.json pins it.
+const highlighter = await Promise.all([import('highlight.js/lib/core'), import('highlight.js/lib/languages/cpp')])
+  .catch(() => fail('highlight.js is missing: npm ci --prefix web --ignore-scripts installs it'));
+const hljs = highlighter[0].default;
+hljs.registerLanguage('cpp', highlighter[1].default);
+const here = dirname(fileURLToPath(import.meta.url));
+const root = join(here, '..');
+// Where the programs' own sources are, by kind.
+const programFolders = ['release', 'noclear', 'scenes'];
 
 function readArguments(argv) {
   const options = { names: [] };
@@ -63,7 +74,31 @@ function head(title) {
 </head>`;
 }
 
-function effectPage(effect, previous, next) {
+// A source file, highlighted, with links to the pieces it includes (see sourcePieceName).
+function highlighted(text) {
+  return hljs.highlight(text, { language: 'cpp' }).value;
+}
+
+// The repository's own headers that a source includes, as paths from the root.
+function localIncludes(text) {
+  return [...text.matchAll(/^#include "([a-z_]+\/[a-z_]+\.h)"/gm)].map((match) => match[1]);
+}
+
+// The page of a shared piece: shell/particle.h (with shell/particle.cpp) is source-shell-particle.html.
+const sourcePieceName = (header) => `source-${header.replace(/\.h$/, '').replace('/', '-')}.html`;
+
+function pieceLinks(includes) {
+  if (!includes.length) return '';
+  const links = includes.map((header) => `<a href="${html(sourcePieceName(header))}"><code>${html(header)}</code></a>`);
+  return `<p class="pieces">Shared pieces it includes: ${links.join(', ')}.</p>`;
+}
+
+function sourceBlock(path, text) {
+  return `<h3><code>${html(path)}</code></h3>
+<pre class="source-code"><code class="hljs language-cpp">${highlighted(text)}</code></pre>`;
+}
+
+function effectPage(effect, previous, next, source) {
   return `${head(`${effect.title} · effets`)}
 <body class="effect">
 <header>
@@ -74,15 +109,44 @@ function effectPage(effect, previous, next) {
   </nav>
 </header>
 <main>
-  <h1>${html(effect.title)}</h1>
+  <h1><a href="#source" title="Its source, below">${html(effect.title)}</a></h1>
   <p class="summary">${html(effect.summary)} <code>${html(effect.name)}</code></p>
-  <div class="stage"><canvas id="canvas" tabindex="-1"></canvas></div>
+  <div class="stage">
+    <canvas id="canvas" tabindex="-1"></canvas>
+    <img id="still" class="still" data-src="gallery/${html(effect.name)}.png" alt="a still of ${html(effect.title)}" hidden>
+    <div id="notice" class="notice" role="alert" hidden></div>
+  </div>
+  <p class="views">
+    <button type="button" data-view="full-window" aria-pressed="false" title="Full window (W); Escape goes back">Full window <kbd>W</kbd></button>
+    <button type="button" data-view="full-screen" aria-pressed="false" title="Full screen (F); Escape goes back">Full screen <kbd>F</kbd></button>
+  </p>
   <p class="status" id="status" aria-live="polite">loading…</p>
   <p class="hint">The same C++ source as the desktop program, compiled to WebAssembly and drawn
-  with WebGL. Add <code>?ms=16</code> to the address to step the clock 16 ms a frame, and
-  <code>&amp;stop=N</code> to stop at frame N.</p>
+  with WebGL. Add <code>?ms=16</code> to the address to step the clock 16 ms a frame,
+  <code>&amp;stop=N</code> to stop at frame N, and <code>&amp;size=800x600</code> to draw at that size.</p>
 </main>
 <script src="effect.js" data-program="${html(effect.name)}"></script>
+<section id="source" class="source">
+<h2>The source</h2>
+${pieceLinks(source.includes)}
+${sourceBlock(source.path, source.text)}
+</section>
+</body>
+</html>
+`;
+}
+
+function piecePage(header, files, includes) {
+  return `${head(`${header} · effets`)}
+<body class="effect piece">
+<header>
+  <a class="home" href="index.html">effets</a>
+</header>
+<main class="source">
+<h1><code>${html(header.replace(/\.h$/, ''))}</code></h1>
+${pieceLinks(includes)}
+${files.map(({ path, text }) => sourceBlock(path, text)).join('\n')}
+</main>
 </body>
 </html>
 `;
@@ -107,6 +171,7 @@ function galleryPage(effects) {
   <p>Twenty-four small OpenGL 1.1 effects, live in the page: the same C++ sources as the
   desktop programs, compiled to WebAssembly and drawn with WebGL. Point at a picture (or tap it)
   to start it; open an effect for its own page at its window's size.</p>
+  <p class="gallery-notice" id="notice" role="status" hidden></p>
 </header>
 <main>
 <ul class="cards">
@@ -130,6 +195,34 @@ async function copyOrSay(from, to, missing) {
   }
 }
 
+// The program's own file, from the repository, and the shared headers it includes.
+async function programSource(name) {
+  const folder = programFolders.find((kind) => existsSync(join(root, kind, `${name}.cpp`)));
+  if (!folder) fail(`no source for ${name} in ${programFolders.join(', ')}`);
+  const path = `${folder}/${name}.cpp`;
+  const text = await readFile(join(root, path), 'utf8');
+  return { path, text, includes: localIncludes(text) };
+}
+
+// Every shared piece the pages link to, and the pieces those include in turn.
+async function writePieces(pieces, out) {
+  const done = new Set();
+  const waiting = [...pieces];
+  while (waiting.length) {
+    const header = waiting.pop();
+    if (done.has(header)) continue;
+    done.add(header);
+    const files = [];
+    for (const path of [header, header.replace(/\.h$/, '.cpp')]) {
+      if (existsSync(join(root, path))) files.push({ path, text: await readFile(join(root, path), 'utf8') });
+    }
+    if (!files.length) fail(`no shared piece ${header} in the repository`);
+    const includes = [...new Set(files.flatMap((file) => localIncludes(file.text)))].filter((other) => other !== header);
+    waiting.push(...includes);
+    await writeFile(join(out, sourcePieceName(header)), piecePage(header, files, includes));
+  }
+}
+
 async function main() {
   const options = readArguments(process.argv.slice(2));
   const table = parseTable(await readFile(options.table, 'utf8'));
@@ -138,6 +231,7 @@ async function main() {
   }
   const effects = options.names.length ? table.filter((effect) => options.names.includes(effect.name)) : table;
   await mkdir(join(options.out, 'gallery'), { recursive: true });
+  const pieces = new Set();
   for (const file of ['effets.css', 'effect.js', 'gallery.js']) {
     await copyFile(join(here, 'site', file), join(options.out, file));
   }
@@ -150,8 +244,11 @@ async function main() {
       `no still ${effect.name}.png in ${options.stills} (./effets gallery makes them)`);
     const previous = effects[(n + effects.length - 1) % effects.length];
     const next = effects[(n + 1) % effects.length];
-    await writeFile(join(options.out, effect.name + '.html'), effectPage(effect, previous, next));
+    const source = await programSource(effect.name);
+    source.includes.forEach((header) => pieces.add(header));
+    await writeFile(join(options.out, effect.name + '.html'), effectPage(effect, previous, next, source));
   }
+  await writePieces(pieces, options.out);
   await writeFile(join(options.out, 'index.html'), galleryPage(effects));
 }
 

@@ -1,8 +1,13 @@
 // The GLUT calls the programs make, answered in a web page: the window is the page's canvas
 // (Module.canvas) at the program's size, the main loop runs on the page's animation frames, and
 // the elapsed-time clock is real or fixed as the page's Module.effets asks. What the page reads
-// back is in Module.effetsFrame, effetsDraws, effetsStopped, effetsTitle, effetsWidth,
-// effetsHeight and, on a failure, effetsError.
+// back is in Module.effetsFrame, effetsDraws, effetsStopped, effetsTitle, effetsWidth and
+// effetsHeight (the window's own size), effetsReshapeWidth and effetsReshapeHeight (the size of
+// the last Reshape, which follows the canvas's drawing buffer), effetsFirstFrameMs (when the
+// first frame was shown, from the page's navigation), effetsFrameWorkMs (the last frame's time in
+// the program and this GL layer, before the browser draws it) and, on a failure, effetsError
+// (the first failure, the cause of any that follow). Once the window exists the page's
+// Module.effetsWindowCreated is called, so that it can give the canvas another size.
 #include <GL/glut.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -47,6 +52,15 @@ EM_JS(int, effets_create_context, (int width, int height, int depth, const char*
   return handle;
 });
 
+EM_JS(void, effets_window_created, (), {
+  if (typeof Module['effetsWindowCreated'] == 'function') Module['effetsWindowCreated']();
+});
+
+EM_JS(void, effets_reshaped, (int width, int height), {
+  Module['effetsReshapeWidth'] = width;
+  Module['effetsReshapeHeight'] = height;
+});
+
 EM_JS(void, effets_canvas_size, (int* width, int* height), {
   var canvas = Module['canvas'];
   HEAP32[width >> 2] = canvas ? canvas.width : 0;
@@ -54,14 +68,19 @@ EM_JS(void, effets_canvas_size, (int* width, int* height), {
 });
 
 EM_JS(void, effets_frame_shown, (int frames, int draws, int stopped), {
+  if (frames == 1) Module['effetsFirstFrameMs'] = performance.now();  // since the page's navigation
   Module['effetsFrame'] = frames;
   Module['effetsDraws'] = draws;
   Module['effetsStopped'] = !!stopped;
 });
 
+EM_JS(void, effets_frame_work, (double ms), {
+  Module['effetsFrameWorkMs'] = ms;
+});
+
 EM_JS(void, effets_report_error, (const char* message), {
   var text = UTF8ToString(message);
-  Module['effetsError'] = text;
+  if (!Module['effetsError']) Module['effetsError'] = text;
   console.error('effets: ' + text);
 });
 
@@ -91,6 +110,7 @@ void Reshape(int width, int height) {
   window.width = width;
   window.height = height;
   window.redisplay_pending = true;
+  effets_reshaped(width, height);
   if (window.reshape) window.reshape(width, height);
 }
 
@@ -104,7 +124,9 @@ void AnimationFrame() {
   if (width != window.width || height != window.height) Reshape(width, height);
   if (!window.redisplay_pending || !window.display) return;
   window.redisplay_pending = false;
+  const double start = emscripten_get_now();
   window.display();
+  effets_frame_work(emscripten_get_now() - start);
 }
 
 }  // namespace
@@ -148,7 +170,7 @@ int glutCreateWindow(const char* title) {
   }
   if (!effets_create_context(window.requested_width, window.requested_height,
                              (window.display_mode & GLUT_DEPTH) ? 1 : 0, title)) {
-    web::ReportError("WebGL is not available on this page's canvas");
+    web::ReportError("this browser cannot show WebGL, which the effects need");
     return 0;
   }
   const std::string error = backend.Start(emscripten_webgl_enable_extension(
@@ -159,6 +181,7 @@ int glutCreateWindow(const char* title) {
   window.height = window.requested_height;
   // GL's initial viewport is the whole window.
   web::Gl().Viewport(0, 0, window.width, window.height);
+  effets_window_created();
   return 1;
 }
 

@@ -1,101 +1,63 @@
-// Effects' pages in headless Chromium, each against the same program rendered off screen by Mesa.
+// Effects' pages in a headless browser, each against the same program rendered off screen by Mesa.
 //
-//   node tests/browser/effect_test.mjs --site DIR --bin DIR [--frames N] NAME...
+//   node tests/browser/effect_test.mjs --browser chromium|firefox --site DIR --bin DIR [--frames N] NAME...
 //
-// --site: the built pages (./effets web --out DIR); --bin: where NAME_headless is; --frames: the
-// frame to compare instead of each effect's own (to look into a difference). Both run the
-// program on the fixed clock, 16 ms a frame, to the same frame, so the two pictures show the
-// same particles in the same places and differ only in how the two renderers rasterise them.
-// One browser serves every effect named, two pages at a time.
+// --site: the built pages (./effets web --out DIR); --bin: where NAME_headless and effets_list
+// are; --frames: the frame to compare instead of each effect's own still frame (from the table
+// of programs; to look into a difference). Both run the program on the fixed clock, 16 ms a
+// frame, to the same frame, so the two pictures show the same particles in the same places and
+// differ only in how the two renderers rasterise them. One browser serves every effect named,
+// two pages at a time.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { promisify } from 'node:util';
-import { launchChromium } from '../../web/chromium.mjs';
+import { launchBrowser } from '../../web/browsers.mjs';
 import { startServer } from '../../web/serve.mjs';
-import { compareImages, missingDots } from './image_compare.mjs';
+import { compareImages, litGroups, missingDots } from './image_compare.mjs';
+import {
+  collectErrors, fewestLitCells, loadCeiling, mesaStill, msPerFrame, readPicture, runCeiling, runToStop, stillFrames, tolerance,
+} from './page_tools.mjs';
 
 function readArguments(argv) {
   const options = { names: [] };
   for (let n = 0; n < argv.length; n++) {
-    if (['--site', '--bin', '--frames'].includes(argv[n])) options[argv[n].slice(2)] = argv[++n];
+    if (['--site', '--bin', '--frames', '--browser'].includes(argv[n])) options[argv[n].slice(2)] = argv[++n];
     else options.names.push(argv[n]);
   }
-  if (!options.site || !options.bin || !options.names.length) {
-    console.error('usage: node tests/browser/effect_test.mjs --site DIR --bin DIR [--frames N] NAME...');
+  if (!options.site || !options.bin || !options.browser || !options.names.length) {
+    console.error('usage: node tests/browser/effect_test.mjs --browser chromium|firefox --site DIR --bin DIR [--frames N] NAME...');
     process.exit(2);
   }
   return options;
 }
 
-const { site, bin, names, frames: framesAsked } = readArguments(process.argv.slice(2));
+const { site, bin, names, frames: framesAsked, browser: engine } = readArguments(process.argv.slice(2));
 if (!existsSync(join(site, 'index.html'))) {
-  console.log(`effets: no pages in ${site}, so they are not tested: ./effets web --out ${site} makes them`);
+  console.log(`skipped: missing the pages in ${site}: ./effets web --out ${site} makes them`);
   process.exit(77);  // skipped
 }
 
-// The frame compared, at 16 ms a frame: late enough that the effect has filled its picture
-// (the far streaks need time to come near), early enough to keep the suite short. The
-// no-clear dots are taken before the curve's first loop closes, so that each dot stands alone.
-const framesFor = {
-  effet_r1: 40, effet_r9: 240, effet_r10: 240, effet_r11: 240, effet_r13: 240,
-  effet_nc1: 100, effet_nc2: 300, effet_nc3: 300, pointeur: 30, disco: 30, exotic: 30, ovni: 120,
-};
-const msPerFrame = 16;
+// The frame compared, at 16 ms a frame: the one the gallery shows, from the table of programs.
+const framesOf = stillFrames(bin);
+// effet_nc1's dots are counted before the curve's first loop closes, so that each stands alone.
+const standingDotsFrame = 100;
 
-// How alike the pictures must be. SwiftShader (behind WebGL) and llvmpipe (behind OSMesa)
-// rasterise the same primitives a little differently: a line's edge, a point's rim or a wide
-// line's end may cover a pixel more or less. So the pictures are compared in cells of 4 × 4
-// pixels, where a primitive one pixel off moves at most a quarter of a cell's light; a cell
-// differs when one of its mean channels is off by more than 0.15 of full scale; and at most 5 %
-// of the cells lit in either picture may differ. Pictures drawn right differ in 0 to 2.3 % of
-// their lit cells here; a lost line width, a dropped primitive, a wrong point size, matrix or
-// colour, or a lost frame changes 20 % or more.
-const tolerance = { cell: 4, threshold: 0.15, lit: 0.02, maxShare: 0.05 };
-
-// Generous ceilings that only a hung page reaches; the checks wait for events, not for time.
-const loadCeiling = 120_000;
-const runCeiling = 300_000;
-
-const execFileAsync = promisify(execFile);
 let server;
 let siteUrl;
 let browser;
+let closeBrowser;
 
 before(async () => {
   ({ server, url: siteUrl } = await startServer(site));
-  browser = await launchChromium();
+  ({ browser, close: closeBrowser } = await launchBrowser(engine));
 });
 
 after(async () => {
-  await browser?.close();
+  await closeBrowser?.();
   server?.close();
 });
-
-// The picture in the page's canvas, or in a PNG (as bytes), as { width, height, data } RGBA.
-async function readPicture(page, png) {
-  const { width, height, base64 } = await page.evaluate(async (pngBase64) => {
-    let source = document.getElementById('canvas');
-    if (pngBase64) {
-      source = new Image();
-      source.src = `data:image/png;base64,${pngBase64}`;
-      await source.decode();
-    }
-    const copy = document.createElement('canvas');
-    copy.width = source.width;
-    copy.height = source.height;
-    const context = copy.getContext('2d');
-    context.drawImage(source, 0, 0);
-    const bytes = context.getImageData(0, 0, copy.width, copy.height).data;
-    let text = '';
-    for (let n = 0; n < bytes.length; n += 0x8000) text += String.fromCharCode(...bytes.subarray(n, n + 0x8000));
-    return { width: copy.width, height: copy.height, base64: btoa(text) };
-  }, png ? png.toString('base64') : null);
-  return { width, height, data: new Uint8Array(Buffer.from(base64, 'base64')) };
-}
 
 // What the program tells the page.
 const programState = (page) => page.evaluate(() => {
@@ -103,8 +65,10 @@ const programState = (page) => page.evaluate(() => {
   return { effetsFrame, effetsStopped, effetsError, effetsTitle, effetsWidth, effetsHeight, effetsDraws };
 });
 
+const runToFrame = (page, name, frames) => runToStop(page, `${siteUrl}${name}.html?ms=${msPerFrame}&stop=${frames}`);
+
 function checkEffect(name) {
-  const frames = Number(framesAsked ?? framesFor[name] ?? 120);
+  const frames = Number(framesAsked ?? framesOf.get(name));
   const work = mkdtempSync(join(tmpdir(), `effets-browser-${name}-`));
   const consoleErrors = [];
   let keepWork = false;  // kept when the pictures differ, to look at them
@@ -115,20 +79,12 @@ function checkEffect(name) {
   let mesaPicture;
 
   before(async () => {
+    assert.ok(Number.isInteger(frames) && frames > 0, `no still frame for ${name} in the table of programs`);
     // Mesa's still, made while the page loads.
-    mesaRun = execFileAsync(join(bin, `${name}_headless`),
-      ['-frames', String(frames), '-ms-per-frame', String(msPerFrame), '-png-every', String(frames), '-swap', 'copy', '-out', work],
-      { timeout: runCeiling });
+    mesaRun = mesaStill(bin, name, frames, work);
     mesaRun.catch(() => {});  // awaited by the test that needs it
     page = await browser.newPage();
-    page.on('console', (message) => {
-      if (message.type() === 'error') consoleErrors.push(message.text());
-    });
-    page.on('pageerror', (error) => consoleErrors.push(`uncaught: ${error.message}`));
-    page.on('requestfailed', (request) => consoleErrors.push(`request failed: ${request.url()}`));
-    page.on('response', (response) => {
-      if (response.status() >= 400) consoleErrors.push(`${response.status()} for ${response.url()}`);
-    });
+    collectErrors(page, consoleErrors);
   });
 
   after(async () => {
@@ -138,17 +94,17 @@ function checkEffect(name) {
 
   test('the page starts the program at its window size with its title', async () => {
     await page.goto(`${siteUrl}${name}.html?ms=${msPerFrame}&stop=${frames}`);
-    await page.waitForFunction(() => window.Module?.effetsFrame >= 1 || window.Module?.effetsError, null,
+    await page.waitForFunction(() => window.Module?.effetsFrame >= 1 || window.Module?.effetsError,
       { timeout: loadCeiling, polling: 50 });
     firstSeen = await programState(page);
     assert.equal(firstSeen.effetsError, undefined);
-    assert.equal(firstSeen.effetsTitle, await page.textContent('h1'));
+    assert.equal(firstSeen.effetsTitle, await page.$eval('h1', (heading) => heading.textContent));
     const canvas = await page.evaluate(() => [canvas.width, canvas.height]);
     assert.deepEqual(canvas, [firstSeen.effetsWidth, firstSeen.effetsHeight]);
   });
 
   test(`frames advance on the fixed clock and stop at frame ${frames}`, async () => {
-    await page.waitForFunction(() => window.Module.effetsStopped || window.Module.effetsError, null,
+    await page.waitForFunction(() => window.Module.effetsStopped || window.Module.effetsError,
       { timeout: runCeiling, polling: 100 });
     const stopped = await programState(page);
     assert.equal(stopped.effetsError, undefined);
@@ -165,11 +121,11 @@ function checkEffect(name) {
   });
 
   test(`the picture at frame ${frames} matches Mesa's within the tolerance`, async () => {
-    await mesaRun;
-    mesaPicture = await readPicture(page, readFileSync(join(work, `frame-${String(frames).padStart(5, '0')}.png`)));
+    mesaPicture = await readPicture(page, await mesaRun);
     browserPicture = await readPicture(page, null);
     const result = compareImages(mesaPicture, browserPicture, tolerance);
-    assert.ok(result.litCells > 0, "Mesa's picture is black: nothing to compare");
+    assert.ok(result.litCells >= fewestLitCells,
+      `Mesa's picture lights ${result.litCells} cells, too few to compare (at least ${fewestLitCells}): choose a frame that shows the effect`);
     const percent = (100 * result.share).toFixed(1);
     console.log(`# ${name}: ${result.differing} of ${result.litCells} lit cells differ (${percent} %)`);
     if (result.share > tolerance.maxShare) {
@@ -183,13 +139,23 @@ function checkEffect(name) {
   });
 
   if (name === 'effet_nc1') {
-    test(`every dot drawn since the first frame is still there at frame ${frames}`, () => {
-      assert.ok(mesaPicture && browserPicture, 'the pictures were not read');
-      // A dot is dim orange (0.2, 0.1, 0.06): lit means one channel above 0.1. A dot may land one
-      // pixel off between the renderers.
-      const missing = missingDots(mesaPicture, browserPicture, { lit: 0.1, reach: 1 });
-      const where = missing.slice(0, 5).map((group) => `(${group[0] % mesaPicture.width}, ${Math.floor(group[0] / mesaPicture.width)})`);
-      assert.equal(missing.length, 0, `${missing.length} dots missing, such as at ${where.join(' ')}`);
+    test(`every dot drawn since the first frame is still there at frame ${standingDotsFrame}`, async () => {
+      const dotsPage = await browser.newPage();
+      try {
+        collectErrors(dotsPage, consoleErrors);
+        const mesaRun = mesaStill(bin, name, standingDotsFrame, work);
+        await runToFrame(dotsPage, name, standingDotsFrame);
+        const mesa = await readPicture(dotsPage, await mesaRun);
+        const browserDots = await readPicture(dotsPage, null);
+        // A dot is dim orange (0.2, 0.1, 0.06): lit means one channel above 0.1. A dot may land
+        // one pixel off between the renderers.
+        const missing = missingDots(mesa, browserDots, { lit: 0.1, reach: 1 });
+        const where = missing.slice(0, 5).map((group) => `(${group[0] % mesa.width}, ${Math.floor(group[0] / mesa.width)})`);
+        assert.ok(litGroups(mesa, 0.1).length >= 50, "too few dots in Mesa's picture to tell");
+        assert.equal(missing.length, 0, `${missing.length} dots missing, such as at ${where.join(' ')}`);
+      } finally {
+        await dotsPage.close();
+      }
     });
   }
 

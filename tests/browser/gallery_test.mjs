@@ -1,21 +1,23 @@
-// The gallery page in headless Chromium: every effect of the table, each with its still and a
+// The gallery page in a headless browser: every effect of the table, each with its still and a
 // link to its page, and one effect live at a time where the pointer rests.
 //
-//   node tests/browser/gallery_test.mjs --site DIR --bin DIR
+//   node tests/browser/gallery_test.mjs --browser chromium|firefox --site DIR --bin DIR
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { launchChromium } from '../../web/chromium.mjs';
+import { engineFromArguments, launchBrowser } from '../../web/browsers.mjs';
 import { startServer } from '../../web/serve.mjs';
+import { collectErrors } from './page_tools.mjs';
 
 const argv = process.argv.slice(2);
 const option = (name) => argv[argv.indexOf(name) + 1];
 const site = option('--site');
 const bin = option('--bin');
+const engine = engineFromArguments(argv);
 if (!existsSync(join(site, 'index.html'))) {
-  console.log(`effets: no gallery page in ${site}, so it is not tested: ./effets web --out ${site} makes it`);
+  console.log(`skipped: missing the gallery page in ${site}: ./effets web --out ${site} makes it`);
   process.exit(77);  // skipped
 }
 
@@ -29,21 +31,21 @@ const ceiling = 60_000;
 const consoleErrors = [];
 let server;
 let siteUrl;
-let browser;
+let closeBrowser;
 let page;
 
 before(async () => {
   ({ server, url: siteUrl } = await startServer(site));
-  browser = await launchChromium();
-  page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
-  page.on('console', (message) => message.type() === 'error' && consoleErrors.push(message.text()));
-  page.on('pageerror', (error) => consoleErrors.push(`uncaught: ${error.message}`));
-  page.on('response', (response) => response.status() >= 400 && consoleErrors.push(`${response.status()} for ${response.url()}`));
+  let browser;
+  ({ browser, close: closeBrowser } = await launchBrowser(engine));
+  page = await browser.newPage();
+  await page.setViewport({ width: 1200, height: 900 });
+  collectErrors(page, consoleErrors);
   await page.goto(`${siteUrl}index.html`);
 });
 
 after(async () => {
-  await browser?.close();
+  await closeBrowser?.();
   server?.close();
 });
 
@@ -56,18 +58,18 @@ test('the gallery shows every effect of the table, in its order, with its title 
 test("each card's still and page are in the site", async () => {
   const links = await page.$$eval('.card', (all) => all.map((card) => [card.querySelector('img').src, card.querySelector('a').href]));
   for (const [still, href] of links) {
-    const picture = await page.request.get(still);
-    assert.equal(picture.status(), 200, still);
-    assert.equal(picture.headers()['content-type'], 'image/png', still);
-    const effectPage = await page.request.get(href);
-    assert.equal(effectPage.status(), 200, href);
+    const picture = await fetch(still);
+    assert.equal(picture.status, 200, still);
+    assert.equal(picture.headers.get('content-type'), 'image/png', still);
+    const effectPage = await fetch(href);
+    assert.equal(effectPage.status, 200, href);
   }
 });
 
 // Waits until the program live in the card has drawn a few frames.
 const drawing = (program) => page.waitForFunction(
   (name) => document.querySelector(`.card[data-program="${name}"] iframe`)?.contentWindow.Module?.effetsFrame >= 3,
-  program, { timeout: ceiling, polling: 100 });
+  { timeout: ceiling, polling: 100 }, program);
 
 test('pointing at a still starts its effect in place; pointing at another stops the first', async () => {
   const [first, second] = [table[2][0], table[20][0]];

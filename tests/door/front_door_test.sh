@@ -552,6 +552,7 @@ case_found_after_install() {
   for label in door package browser; do
     check "and has $label tests" bash -c 'ctest --test-dir "$1" -N -L "^$2\$" | grep -q "^Total Tests: [1-9]"' _ "$fresh" "$label"
   done
+  check "Chromium's among them" bash -c 'ctest --test-dir "$1" -N -R "^browser\.effects\.chromium\$" | grep -q "^Total Tests: 1"' _ "$fresh"
 }
 
 # A process's start time, field 22 of /proc/PID/stat (after the command's name, which may hold

@@ -2,13 +2,22 @@
 // clock (Module), loads the compiled program and shows how it is doing under the picture.
 //
 // Parameters: ?ms=M steps the program's clock M ms a frame instead of real time; &stop=N stops
-// after frame N and keeps it; ?embed=1 shows the picture alone, fitted to the frame (the gallery).
+// after frame N and keeps it; &size=WxH draws at W x H pixels whatever the view; &view=window
+// opens in the full-window view; ?embed=1 shows the picture alone, fitted to the frame (the
+// gallery).
+//
+// Views: the window's own size (the program's), full window (W) and full screen (F); Escape
+// goes back. In the two full views the canvas fills the space and draws at its CSS size times
+// devicePixelRatio; the program gets Reshape at that size, as a resized desktop window does.
 (function () {
   'use strict';
   const program = document.currentScript.dataset.program;
   const query = new URLSearchParams(location.search);
   const canvas = document.getElementById('canvas');
   const status = document.getElementById('status');
+  const notice = document.getElementById('notice');
+  const still = document.getElementById('still');
+  const embedded = query.get('embed') === '1';
   const problems = [];
 
   // A whole number from 1 to a billion, or null when the parameter is absent or not one.
@@ -20,9 +29,29 @@
     return null;
   }
 
+  // The largest drawing buffer asked of the browser: the no-clear effects keep their picture in
+  // memory up to this many pixels, and every WebGL allows a 4096 pixel side.
+  const largestSide = 4096;
+  const largestArea = 3840 * 2160;
+
+  // ?size=WxH, or null.
+  function fixedSize() {
+    const text = query.get('size');
+    if (text === null) return null;
+    const match = /^([1-9][0-9]{0,3})x([1-9][0-9]{0,3})$/.exec(text);
+    if (match && Number(match[1]) <= largestSide && Number(match[2]) <= largestSide &&
+        Number(match[1]) * Number(match[2]) <= largestArea) {
+      return { width: Number(match[1]), height: Number(match[2]) };
+    }
+    problems.push(`?size=${text} is not a size such as 800x600 of at most ${largestSide} a side and ` +
+      `${largestArea} pixels, so it is left out`);
+    return null;
+  }
+
   const msPerFrame = wholeNumber('ms');
   const stopAtFrame = wholeNumber('stop');
-  if (query.get('embed') === '1') document.body.classList.add('embedded');
+  const drawingSize = fixedSize();
+  if (embedded) document.body.classList.add('embedded');
 
   function show(text) {
     if (status) status.textContent = problems.concat(text).join(' · ');
@@ -31,7 +60,118 @@
   function fail(message) {
     show(message);
     if (status) status.classList.add('failed');
+    if (embedded) parent.postMessage({ effets: 'cannot-run', program }, location.origin);
   }
+
+  // The still in place of the picture, with a message over it and perhaps a button.
+  function showStill(message, button) {
+    document.body.classList.add('still-shown');
+    if (still) {
+      still.src = still.dataset.src;  // fetched only when shown
+      still.hidden = false;
+    }
+    if (!notice) return;
+    notice.hidden = false;
+    notice.textContent = '';
+    const text = document.createElement('p');
+    text.textContent = message;
+    notice.appendChild(text);
+    if (button) notice.appendChild(button);
+  }
+
+  function hideStill() {
+    document.body.classList.remove('still-shown');
+    if (still) still.hidden = true;
+    if (notice) notice.hidden = true;
+  }
+
+  // Whether WebGL 1 works here, asked of a canvas of its own: the page's canvas keeps the
+  // context the program asks for.
+  function webGlWorks() {
+    const probe = document.createElement('canvas');
+    const gl = probe.getContext('webgl') || probe.getContext('experimental-webgl');
+    if (!gl) return false;
+    gl.getExtension('WEBGL_lose_context')?.loseContext();
+    return true;
+  }
+
+  // --- The views ------------------------------------------------------------------------
+
+  let view = 'window';  // 'window', 'full-window' or 'full-screen'
+  let windowSize = null;  // the program's own, once its window exists
+
+  // The drawing buffer for the view: ?size, or in a full view the CSS size times the pixel
+  // ratio (scaled down to the largest buffer asked for), or the window's own size.
+  function fitCanvas() {
+    if (!windowSize) return;
+    let size = drawingSize ?? windowSize;
+    if (!drawingSize && view !== 'window') {
+      const ratio = window.devicePixelRatio || 1;
+      let width = Math.max(1, Math.round(canvas.clientWidth * ratio));
+      let height = Math.max(1, Math.round(canvas.clientHeight * ratio));
+      const shrink = Math.min(1, largestSide / width, largestSide / height, Math.sqrt(largestArea / (width * height)));
+      if (shrink < 1) {
+        width = Math.floor(width * shrink);
+        height = Math.floor(height * shrink);
+      }
+      size = { width, height };
+    }
+    // The program sees the new size at its next frame and reshapes.
+    if (canvas.width !== size.width) canvas.width = size.width;
+    if (canvas.height !== size.height) canvas.height = size.height;
+  }
+
+  function setView(next) {
+    if (next === view) return;
+    if (view === 'full-screen' && document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    view = next;
+    document.body.classList.toggle('full-view', view !== 'window');
+    for (const button of document.querySelectorAll('[data-view]')) {
+      button.setAttribute('aria-pressed', String(button.dataset.view === view));
+    }
+    fitCanvas();
+    canvas.focus({ preventScroll: true });
+  }
+
+  function enterFullScreen() {
+    const stage = canvas.parentElement;
+    if (!stage.requestFullscreen) {
+      setView('full-window');
+      return;
+    }
+    setView('full-screen');
+    stage.requestFullscreen().catch(() => setView('full-window'));
+  }
+
+  function toggle(next) {
+    if (view === next) setView('window');
+    else if (next === 'full-screen') enterFullScreen();
+    else setView(next);
+  }
+
+  if (!embedded) {
+    for (const button of document.querySelectorAll('[data-view]')) {
+      button.addEventListener('click', () => toggle(button.dataset.view));
+    }
+    document.addEventListener('keydown', (event) => {
+      if (event.ctrlKey || event.metaKey || event.altKey) return;
+      if (event.target instanceof HTMLInputElement || event.target instanceof HTMLTextAreaElement) return;
+      const key = event.key.toLowerCase();
+      if (key === 'f') toggle('full-screen');
+      else if (key === 'w') toggle('full-window');
+      else if (event.key === 'Escape' && view !== 'window') setView('window');
+      else return;
+      event.preventDefault();
+    });
+    document.addEventListener('fullscreenchange', () => {
+      if (!document.fullscreenElement && view === 'full-screen') setView('window');
+    });
+  }
+  window.addEventListener('resize', fitCanvas);
+  // The pixel ratio changes with the browser's zoom and between screens.
+  if (typeof ResizeObserver === 'function') new ResizeObserver(fitCanvas).observe(canvas);
+
+  // --- The program ----------------------------------------------------------------------
 
   window.Module = {
     canvas,
@@ -39,6 +179,11 @@
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     onAbort: (what) => fail(`the program stopped: ${what}`),
+    effetsWindowCreated: () => {
+      windowSize = { width: canvas.width, height: canvas.height };
+      if (query.get('view') === 'window' && !embedded) setView('full-window');
+      fitCanvas();
+    },
   };
   canvas.addEventListener('webglcontextlost', (event) => {
     event.preventDefault();
@@ -62,14 +207,45 @@
         sample = { time: now, frame };
       }
       const rate = stopped ? 'stopped' : fps === null ? null : `${fps.toFixed(0)} fps`;
-      show([`frame ${frame}`, rate, clock].filter(Boolean).join(' · '));
+      const size = `${canvas.width}×${canvas.height}`;
+      show([`frame ${frame}`, rate, size, clock].filter(Boolean).join(' · '));
     }
     if (!stopped) setTimeout(report, 250);
   }
-  if (status && !document.body.classList.contains('embedded')) report();
 
-  const loader = document.createElement('script');
-  loader.src = `${program}.js`;
-  loader.onerror = () => fail(`${program}.js could not be loaded`);
-  document.body.appendChild(loader);
+  // In the gallery's frame nothing is shown under the picture; a failure still reaches the gallery.
+  function watchQuietly() {
+    if (window.Module.effetsError) fail(window.Module.effetsError);
+    else if (!window.Module.effetsStopped) setTimeout(watchQuietly, 500);
+  }
+
+  function start() {
+    hideStill();
+    show('loading…');
+    if (status && !embedded) report();
+    if (embedded) watchQuietly();
+    const loader = document.createElement('script');
+    loader.src = `${program}.js`;
+    loader.onerror = () => fail(`${program}.js could not be loaded`);
+    document.body.appendChild(loader);
+  }
+
+  if (!webGlWorks()) {
+    showStill('This browser cannot show WebGL, which the effects need, so here is a still of the effect instead. ' +
+      'A browser with WebGL turned on (or hardware acceleration allowed) shows it moving.');
+    fail('no WebGL in this browser');
+    return;
+  }
+  // Someone who asked for less motion gets the still and a button; a fixed clock (?ms) is a
+  // deliberate request, so it starts at once.
+  if (!embedded && msPerFrame === null && window.matchMedia('(prefers-reduced-motion: reduce)').matches) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = 'Start the effect';
+    button.addEventListener('click', start, { once: true });
+    showStill('Your system asks for reduced motion, so the effect waits for you.', button);
+    show('waiting: reduced motion');
+    return;
+  }
+  start();
 })();

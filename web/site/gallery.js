@@ -1,10 +1,36 @@
 // The gallery: each picture is a still until it is pointed at (or tapped, on a touch screen);
 // then its effect runs live in its place. One runs at a time, since two dozen live canvases
-// would be too much for most machines; the one before goes back to its still.
+// would be too much for most machines; the one before goes back to its still. Where the
+// system asks for reduced motion, only a click or tap starts one; where the browser has no
+// WebGL, or an effect cannot run, the stills stay.
 (function () {
   'use strict';
-  const canHover = window.matchMedia('(hover: hover)').matches;
+  const reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+  const canHover = window.matchMedia('(hover: hover)').matches && !reducedMotion;
+  const notice = document.getElementById('notice');
   let live = null;  // the card whose effect runs
+
+  function say(text) {
+    if (!notice) return;
+    notice.textContent = text;
+    notice.hidden = false;
+  }
+
+  // Asked of a canvas of its own, which is let go at once.
+  function webGlWorks() {
+    const probe = document.createElement('canvas');
+    const gl = probe.getContext('webgl') || probe.getContext('experimental-webgl');
+    if (!gl) return false;
+    gl.getExtension('WEBGL_lose_context')?.loseContext();
+    return true;
+  }
+
+  if (!webGlWorks()) {
+    say('This browser cannot show WebGL, which the effects need, so the pictures stay still. ' +
+      'Each effect\'s page shows its source.');
+    return;
+  }
+  if (reducedMotion) say('Your system asks for reduced motion: click a picture to start its effect.');
 
   function stop() {
     if (!live) return;
@@ -46,11 +72,16 @@
         }
       });
     }
-    link.addEventListener('focus', () => start(card));
+    if (!reducedMotion) link.addEventListener('focus', () => start(card));
     link.addEventListener('blur', () => {
       if (live === card) stop();
     });
   }
+  // A live view that cannot run says so from its frame: its card goes back to the still.
+  window.addEventListener('message', (event) => {
+    if (event.origin !== location.origin || event.data?.effets !== 'cannot-run') return;
+    if (live?.dataset.program === event.data.program) stop();
+  });
   document.addEventListener('visibilitychange', () => {
     if (document.hidden) stop();
   });

@@ -1,0 +1,255 @@
+// An effect's page around its picture, in a headless browser: the full-window view and a fixed
+// drawing size, where the program draws at the new size; a browser without WebGL, where the
+// page and the gallery say so and keep the still; reduced motion, where the page waits for a
+// click; and the program's source under the picture.
+//
+//   node tests/browser/page_test.mjs --browser chromium|firefox --site DIR --bin DIR
+import assert from 'node:assert/strict';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { engineFromArguments, launchBrowser } from '../../web/browsers.mjs';
+import { startServer } from '../../web/serve.mjs';
+import { compareImages } from './image_compare.mjs';
+import {
+  collectErrors, fewestLitCells, loadCeiling, mesaStill, msPerFrame, readPicture, runToStop, tolerance,
+} from './page_tools.mjs';
+
+const argv = process.argv.slice(2);
+const option = (name) => (argv.includes(name) ? argv[argv.indexOf(name) + 1] : undefined);
+const site = option('--site');
+const bin = option('--bin');
+const engine = engineFromArguments(argv);
+if (!site || !bin) {
+  console.error('usage: node tests/browser/page_test.mjs --browser chromium|firefox --site DIR --bin DIR');
+  process.exit(2);
+}
+// The effect the checks use: it clears every frame, so its picture at a frame depends only on
+// the clock and the last Reshape; its window is 300 × 300.
+const effect = 'effet_r1';
+const frame = 40;
+if (!existsSync(join(site, `${effect}.html`))) {
+  console.log(`skipped: missing the page ${effect}.html in ${site}: ./effets web --out ${site} makes it`);
+  process.exit(77);  // skipped
+}
+
+let server;
+let siteUrl;
+const work = mkdtempSync(join(tmpdir(), 'effets-page-'));
+
+before(async () => {
+  ({ server, url: siteUrl } = await startServer(site));
+});
+
+after(() => {
+  server?.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+// The canvas's drawing size and the size of the program's last Reshape.
+const sizes = (page) => page.evaluate(() => ({
+  canvas: [canvas.width, canvas.height],
+  reshaped: [window.Module.effetsReshapeWidth, window.Module.effetsReshapeHeight],
+  window: [window.Module.effetsWidth, window.Module.effetsHeight],
+}));
+
+// Whether the page's picture at its stop frame is Mesa's at the same size.
+async function expectMesasPicture(page, size) {
+  const mesa = await readPicture(page, await mesaStill(bin, effect, frame, work, size));
+  const shown = await readPicture(page, null);
+  assert.deepEqual([shown.width, shown.height], [mesa.width, mesa.height]);
+  const result = compareImages(mesa, shown, tolerance);
+  assert.ok(result.litCells >= fewestLitCells, `Mesa's picture lights only ${result.litCells} cells`);
+  assert.ok(result.share <= tolerance.maxShare,
+    `${result.differing} of ${result.litCells} lit cells differ from Mesa's picture at ${size}`);
+}
+
+// Waits until the page shows the effect's still, the gallery's 300 × 300 picture.
+const stillShown = (page) => page.waitForFunction(() => {
+  const still = document.getElementById('still');
+  return !still.hidden && still.complete && still.naturalWidth === 300;
+}, { timeout: loadCeiling, polling: 50 });
+
+describe(`the views, in ${engine}`, { concurrency: 1 }, () => {
+  let browser;
+  let closeBrowser;
+  const errors = [];
+
+  before(async () => {
+    ({ browser, close: closeBrowser } = await launchBrowser(engine));
+  });
+  after(() => closeBrowser?.());
+
+  // Views × pixel ratios: the drawing buffer is the viewport times the ratio, and the program
+  // reshapes to it and draws what Mesa draws at that size.
+  for (const [width, height, ratio] of [[640, 400, 1], [480, 270, 2]]) {
+    test(`full window at ${width} × ${height} CSS pixels and a pixel ratio of ${ratio}`, async () => {
+      const page = await browser.newPage();
+      try {
+        collectErrors(page, errors);
+        await page.setViewport({ width, height, deviceScaleFactor: ratio });
+        await runToStop(page, `${siteUrl}${effect}.html?ms=${msPerFrame}&stop=${frame}&view=window`);
+        const drawn = [width * ratio, height * ratio];
+        assert.deepEqual(await sizes(page), { canvas: drawn, reshaped: drawn, window: [300, 300] });
+        await expectMesasPicture(page, `${drawn[0]}x${drawn[1]}`);
+      } finally {
+        await page.close();
+      }
+    });
+  }
+
+  test('W enters the full-window view and Escape leaves it, back to the window size', async () => {
+    const page = await browser.newPage();
+    try {
+      collectErrors(page, errors);
+      await page.setViewport({ width: 700, height: 500, deviceScaleFactor: 1 });
+      await page.goto(`${siteUrl}${effect}.html`);
+      await page.waitForFunction(() => window.Module?.effetsFrame >= 2, { timeout: loadCeiling, polling: 50 });
+      const reshapedTo = (size) => page.waitForFunction(
+        (expected) => window.Module.effetsReshapeWidth === expected[0] && window.Module.effetsReshapeHeight === expected[1],
+        { timeout: loadCeiling, polling: 50 }, size);
+      await page.keyboard.press('w');
+      await reshapedTo([700, 500]);
+      assert.deepEqual((await sizes(page)).canvas, [700, 500]);
+      assert.equal(await page.$eval('[data-view="full-window"]', (button) => button.getAttribute('aria-pressed')), 'true');
+      await page.keyboard.press('Escape');
+      await reshapedTo([300, 300]);
+      assert.deepEqual((await sizes(page)).canvas, [300, 300]);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('?size=WxH draws at that size, in the full-window view too', async () => {
+    const page = await browser.newPage();
+    try {
+      collectErrors(page, errors);
+      await page.setViewport({ width: 900, height: 700, deviceScaleFactor: 1 });
+      await runToStop(page, `${siteUrl}${effect}.html?ms=${msPerFrame}&stop=${frame}&size=400x250&view=window`);
+      assert.deepEqual(await sizes(page), { canvas: [400, 250], reshaped: [400, 250], window: [300, 300] });
+      await expectMesasPicture(page, '400x250');
+    } finally {
+      await page.close();
+    }
+  });
+
+  test("the page shows its program's source, highlighted, under the picture and linked from the title", async () => {
+    const page = await browser.newPage();
+    try {
+      collectErrors(page, errors);
+      const requests = [];
+      page.on('request', (request) => requests.push(request.url()));
+      await page.goto(`${siteUrl}${effect}.html`);
+      await page.waitForFunction(() => window.Module?.effetsFrame >= 1, { timeout: loadCeiling, polling: 50 });
+      const source = await page.evaluate(() => ({
+        href: document.querySelector('h1 a')?.getAttribute('href'),
+        code: document.querySelector('#source .source-code code')?.textContent,
+        keywords: document.querySelectorAll('#source .hljs-keyword').length,
+        pieces: [...document.querySelectorAll('#source .pieces a')].map((link) => link.href),
+        belowPicture: document.getElementById('canvas').compareDocumentPosition(document.getElementById('source')) &
+          Node.DOCUMENT_POSITION_FOLLOWING,
+      }));
+      assert.equal(source.href, '#source');
+      assert.equal(source.code, readFileSync(new URL(`../../release/${effect}.cpp`, import.meta.url), 'utf8'));
+      assert.ok(source.keywords > 10, `${source.keywords} highlighted keywords`);
+      assert.ok(source.belowPicture);
+      assert.ok(source.pieces.some((href) => href.endsWith('source-shell-effect_shell.html')), source.pieces.join(' '));
+      for (const href of source.pieces) {
+        const response = await fetch(href);
+        assert.equal(response.status, 200, href);
+        assert.match(await response.text(), /class="hljs language-cpp"/);
+      }
+      // Nothing but the page's own files: no highlighter, nothing from elsewhere.
+      const fetched = requests.filter((url) => !/^(about|data):/.test(url));
+      assert.deepEqual(fetched.filter((url) => !url.startsWith(siteUrl)), []);
+      const loaded = fetched.map((url) => url.slice(siteUrl.length)).sort();
+      assert.deepEqual(loaded, [`${effect}.html`, `${effect}.js`, `${effect}.wasm`, 'effect.js', 'effets.css'].sort());
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('no console error, failed request or uncaught exception', () => {
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe(`without WebGL, in ${engine}`, { concurrency: 1 }, () => {
+  let browser;
+  let closeBrowser;
+
+  before(async () => {
+    ({ browser, close: closeBrowser } = await launchBrowser(engine, { without: 'webgl' }));
+  });
+  after(() => closeBrowser?.());
+
+  test("an effect's page says why it cannot show the effect, over its still", async () => {
+    const page = await browser.newPage();
+    try {
+      await page.goto(`${siteUrl}${effect}.html`);
+      await page.waitForSelector('#notice:not([hidden])', { timeout: loadCeiling });
+      const shown = await page.evaluate(() => ({
+        notice: document.getElementById('notice').textContent,
+        still: !document.getElementById('still').hidden,
+        status: document.getElementById('status').textContent,
+        program: window.Module?.effetsFrame,
+      }));
+      assert.match(shown.notice, /This browser cannot show WebGL, which the effects need/);
+      assert.equal(shown.still, true);
+      assert.match(shown.status, /no WebGL/);
+      assert.equal(shown.program, undefined);
+      await stillShown(page);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('the gallery says so and keeps its stills when pointed at', async () => {
+    const page = await browser.newPage();
+    try {
+      await page.setViewport({ width: 1200, height: 900 });
+      await page.goto(`${siteUrl}index.html`);
+      await page.waitForSelector('#notice:not([hidden])', { timeout: loadCeiling });
+      assert.match(await page.$eval('#notice', (notice) => notice.textContent), /cannot show WebGL/);
+      await page.hover(`.card[data-program="${effect}"] .picture`);
+      // A hover starts its effect from a 150 ms timer set on mouseenter; a longer timer set after
+      // the hover fires after it, whatever the machine's speed.
+      await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 500)));
+      assert.equal(await page.$$eval('iframe', (all) => all.length), 0);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe(`with reduced motion, in ${engine}`, { concurrency: 1 }, () => {
+  let browser;
+  let closeBrowser;
+  const errors = [];
+
+  before(async () => {
+    ({ browser, close: closeBrowser } = await launchBrowser(engine, { reducedMotion: true }));
+  });
+  after(() => closeBrowser?.());
+
+  test('the page shows the still and waits for a click', async () => {
+    const page = await browser.newPage();
+    try {
+      collectErrors(page, errors);
+      await page.goto(`${siteUrl}${effect}.html`);
+      await page.waitForSelector('#notice button', { timeout: loadCeiling });
+      await stillShown(page);
+      assert.equal(await page.evaluate((name) => document.querySelector(`script[src="${name}.js"]`) !== null, effect), false);
+      await page.click('#notice button');
+      await page.waitForFunction(() => window.Module?.effetsFrame >= 3, { timeout: loadCeiling, polling: 50 });
+      assert.equal(await page.$eval('#still', (still) => still.hidden), true);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('no console error, failed request or uncaught exception', () => {
+    assert.deepEqual(errors, []);
+  });
+});

@@ -1,0 +1,89 @@
+// What the browser tests share: reading a page's picture, Mesa's picture of the same frame,
+// how alike the two must be, and a page's errors.
+import { execFile, execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+
+const execFileAsync = promisify(execFile);
+
+// Both renderers run the program on this fixed clock.
+export const msPerFrame = 16;
+
+// Generous ceilings that only a hung page reaches; the checks wait for events, not for time.
+export const loadCeiling = 120_000;
+export const runCeiling = 300_000;
+
+// How alike the pictures must be. SwiftShader (behind Chromium's WebGL) and llvmpipe (behind
+// OSMesa and Firefox's WebGL here) rasterise the same primitives a little differently: a line's
+// edge, a point's rim or a wide line's end may cover a pixel more or less. So the pictures are
+// compared in cells of 4 × 4 pixels, where a primitive one pixel off moves at most a quarter of
+// a cell's light; a cell differs when one of its mean channels is off by more than 0.15 of full
+// scale; and at most 5 % of the cells lit in either picture may differ. Pictures drawn right
+// differ in 0 to 2.3 % of their lit cells here; a lost line width, a dropped primitive, a wrong
+// point size, matrix or colour, or a lost frame changes 20 % or more.
+export const tolerance = { cell: 4, threshold: 0.15, lit: 0.02, maxShare: 0.05 };
+// Fewer lit cells than this and a picture says too little: a dropped primitive or a wrong
+// size could hide in the 5 % allowed. Every effect's still frame lights more.
+export const fewestLitCells = 30;
+
+// The table's still frame of each program: Map name → frame.
+export function stillFrames(bin) {
+  return new Map(execFileSync(join(bin, 'effets_list'), ['--still-frames'], { encoding: 'utf8' })
+    .trim()
+    .split('\n')
+    .map((line) => line.split('\t'))
+    .map(([name, frame]) => [name, Number(frame)]));
+}
+
+// Mesa's picture of frame `frames` (at the window's size, or `size` as 'WxH'), as PNG bytes,
+// made in a folder under `work`.
+export async function mesaStill(bin, name, frames, work, size) {
+  const out = join(work, `mesa-${frames}${size ? `-${size}` : ''}`);
+  await execFileAsync(join(bin, `${name}_headless`),
+    ['-frames', String(frames), '-ms-per-frame', String(msPerFrame), '-png-every', String(frames), '-swap', 'copy',
+      ...(size ? ['-size', size] : []), '-out', out],
+    { timeout: runCeiling });
+  return readFileSync(join(out, `frame-${String(frames).padStart(5, '0')}.png`));
+}
+
+// The picture in the page's canvas, or in a PNG (as bytes), as { width, height, data } RGBA.
+export async function readPicture(page, png) {
+  const { width, height, base64 } = await page.evaluate(async (pngBase64) => {
+    let source = document.getElementById('canvas');
+    if (pngBase64) {
+      source = new Image();
+      source.src = `data:image/png;base64,${pngBase64}`;
+      await source.decode();
+    }
+    const copy = document.createElement('canvas');
+    copy.width = source.width;
+    copy.height = source.height;
+    const context = copy.getContext('2d');
+    context.drawImage(source, 0, 0);
+    const bytes = context.getImageData(0, 0, copy.width, copy.height).data;
+    let text = '';
+    for (let n = 0; n < bytes.length; n += 0x8000) text += String.fromCharCode(...bytes.subarray(n, n + 0x8000));
+    return { width: copy.width, height: copy.height, base64: btoa(text) };
+  }, png ? png.toString('base64') : null);
+  return { width, height, data: new Uint8Array(Buffer.from(base64, 'base64')) };
+}
+
+// Watches a page for console errors, failed requests and uncaught exceptions.
+export function collectErrors(page, errors) {
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(message.text());
+  });
+  page.on('pageerror', (error) => errors.push(`uncaught: ${error.message}`));
+  page.on('requestfailed', (request) => errors.push(`request failed: ${request.url()}`));
+  page.on('response', (response) => {
+    if (response.status() >= 400) errors.push(`${response.status()} for ${response.url()}`);
+  });
+}
+
+// Opens the page with the query `query` and waits until the program has stopped or failed.
+export async function runToStop(page, url) {
+  await page.goto(url);
+  await page.waitForFunction(() => window.Module?.effetsStopped || window.Module?.effetsError,
+    { timeout: runCeiling, polling: 100 });
+}
