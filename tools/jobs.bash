@@ -1,4 +1,7 @@
-# Long work that a cancel reaches, for the front door and the tools (sourced, not run).
+# Long work that a cancel reaches, and the one way to speak to the user, for the front door and
+# the tools (sourced, not run).
+#
+# say prints a line for the user on stderr; fail says it and ends with status 2 (bad input).
 #
 # run_job runs a command as a job in its own process group, so that one signal reaches
 # everything it starts (make and the compilers, a renderer, ffmpeg, an X server and its effects).
@@ -6,6 +9,9 @@
 # caller's EXIT trap (its clean-up) and then ends the caller by the same signal, as a shell does.
 # A KILL cannot be caught: a sentry process sees the caller's end (its pipe closes) and kills the
 # job's group then.
+
+say() { printf 'effets: %s\n' "$*" >&2; }
+fail() { say "$*"; exit 2; }
 
 job_pid=""
 

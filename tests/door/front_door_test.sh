@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# The checks run small scripts (bash -c '...' _ ARGS) whose $1, $2 ... their own shell expands.
+# shellcheck disable=SC2016
 # The front door under faults: what it refuses (before building anything), cancelling, two
 # commands at once, a failed build, a read-only build, GIF timing, missing packages and drawing
 # with no display. Each case is a ctest test of the label `door`.
@@ -719,6 +721,23 @@ case_capture_full_disk() {
   check "a capture onto a full disk fails (status $got)" [ "$got" -eq 2 ]
   check "and says why: $(tail -n 1 "$tmp/err" | tr '\r' '\n' | tail -n 1)" \
     bash -c 'tail -n 1 "$1" | grep -qE "^effets: rendering effet_r1 failed: .*No space left on device$"' _ "$tmp/err"
+}
+
+# Every shell script of the checkout (the front door, the tools, these tests, CI's) is clean by
+# ShellCheck's default level, following what each sources.
+case_shellcheck() {
+  command -v shellcheck >/dev/null || skip "missing package shellcheck"
+  local scripts=() script
+  while IFS= read -r -d '' script; do
+    case "$script" in
+      *.sh | *.bash) scripts+=("$script") ;;
+      *) head -n 1 "$source_dir/$script" | grep -qE '^#!.*\b(ba)?sh\b' && scripts+=("$script") ;;
+    esac
+  done < <(cd "$source_dir" && find . -path ./web/node_modules -prune -o -path './build*' -prune -o -path ./.git -prune \
+    -o -type f \( -name '*.sh' -o -name '*.bash' -o ! -name '*.*' \) -print0)
+  check "there are scripts to check (${#scripts[@]})" holds "${#scripts[@]} >= 8"
+  check "ShellCheck finds nothing in ${scripts[*]}: $(cd "$source_dir" && shellcheck -x -f gcc "${scripts[@]}" 2>&1 | head -n 5)" \
+    bash -c 'cd "$1" && shift && shellcheck -x "$@" >/dev/null 2>&1' _ "$source_dir" "${scripts[@]}"
 }
 
 # Every function case_NAME is a case (tests/CMakeLists.txt makes a ctest test of each).
