@@ -660,8 +660,9 @@ RENDERER
       "--$format" "$output" 2>"$tmp/second"
     second="$pid"
     wait_until 120 said_or_ended "$second" "$tmp/second" "$waiting"
-    check "$format: a second capture into $output says it waits: $(head -c 300 "$tmp/second")" \
-      bash -c '[ "$(wc -l <"$1")" -eq 1 ] && grep -qxF "$2" "$1"' _ "$tmp/second" "$waiting"
+    # (It may also have waited for the build, held by another door case.)
+    check "$format: a second capture into $output says it waits, and nothing else: $(head -c 300 "$tmp/second")" \
+      bash -c 'grep -qxF "$2" "$1" && ! grep -qv "^effets: waiting for another " "$1"' _ "$tmp/second" "$waiting"
     got=0
     kill -TERM "$second"
     wait "$second" || got=$?
