@@ -60,10 +60,12 @@ class SaverFrames : public testing::Test {
     return std::make_unique<Process>("/usr/bin/env", env_args, x.name());
   }
 
-  // Waits until the log holds a swap that satisfies `wanted`, up to the ceiling.
-  static bool WaitForSwaps(const std::string& log, const std::function<bool(const std::vector<long long>&)>& wanted) {
+  // Waits until the log holds swaps that satisfy `wanted`, up to the ceiling; false at once if
+  // the saver ends.
+  static bool WaitForSwaps(Process& saver, const std::string& log,
+                           const std::function<bool(const std::vector<long long>&)>& wanted) {
     const auto deadline = Clock::now() + kHungAfter;
-    while (Clock::now() < deadline) {
+    while (Clock::now() < deadline && saver.Running()) {
       if (wanted(Swaps(log))) return true;
       Sleep(std::chrono::milliseconds(20));
     }
@@ -97,8 +99,9 @@ bool WaitForStopped(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const std::size_t after_name = text.rfind(')');
-    if (after_name != std::string::npos && after_name + 2 < text.size() && text[after_name + 2] == 'T') return true;
-    if (text.empty()) return false;  // ended
+    const char state = after_name != std::string::npos && after_name + 2 < text.size() ? text[after_name + 2] : 'Z';
+    if (state == 'T') return true;
+    if (state == 'Z') return false;  // ended
     Sleep(std::chrono::milliseconds(20));
   }
   return false;
@@ -169,7 +172,7 @@ TEST_F(SaverFrames, KeepsToItsPaceAndDrawsAsFastAsItCanWithDelayZero) {
     args.insert(args.end(), pace.begin(), pace.end());
     auto saver = Launch("effets-r1", args, {"EFFETS_SWAP_LOG=" + log.path()});
     // Counted from the third swap, once the saver is under way, to the first swap past the span.
-    const bool spanned = WaitForSwaps(log.path(), [&](const std::vector<long long>& swaps) {
+    const bool spanned = WaitForSwaps(*saver, log.path(), [&](const std::vector<long long>& swaps) {
       return swaps.size() > 3 && swaps.back() >= swaps[2] + kSpan;
     });
     if (!spanned) {
@@ -199,7 +202,7 @@ TEST_F(SaverFrames, DrawsNothingWhileItsWindowIsUnmappedOrCovered) {
   HostWindow host(x.display(), 200, 150);
   auto saver = Launch("effets-r5", {"-window-id", Hex(host.id())}, {"EFFETS_SWAP_LOG=" + log.path()});
   const auto more_swaps_than = [&](std::size_t count) {
-    return WaitForSwaps(log.path(), [count](const std::vector<long long>& swaps) { return swaps.size() > count; });
+    return WaitForSwaps(*saver, log.path(), [count](const std::vector<long long>& swaps) { return swaps.size() > count; });
   };
   ASSERT_TRUE(more_swaps_than(3)) << Describe(*saver);
 
