@@ -40,6 +40,7 @@ const NoClearProgram kRow{"effet_nc1", 0.2f, 0.056, 1, true, 640, 360,
                           [](float phase, ExampleRand& rand) { return DotFrame(phase, F(rand() * 0.0001)); }};
 
 INSTANTIATE_TEST_SUITE_P(EffetNc1, NoClearCurves, testing::Values(kRow));
+INSTANTIATE_TEST_SUITE_P(EffetNc1, NoClearKeptPicture, testing::Values(kRow));
 
 using EffetNc1 = NoClearProgramTest<kRow>;
 

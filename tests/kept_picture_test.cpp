@@ -181,6 +181,25 @@ TEST_F(KeptPicture, VertexBehindTheEyeHasTheWholePictureReadBack) {
   EXPECT_EQ(trace::Named(After(trace::Frame()), "glReadPixels"), (trace::Calls{ReadPixels(147, 147, 6, 6)}));
 }
 
+// The matrices are the trace's own, kept from the calls as GL keeps them: a perspective of 90
+// degrees (cotangent 1) and aspect 1, a step back of 10 and a quarter turn about z put (5, 0, 0)
+// at (0, 5, -10), clip y 5 of w 10, window y 150 + 0.5 * 150 = 225, on the middle column; the
+// box reaches 3 pixels round it. The lay-down in between must leave the matrices as they were.
+TEST_F(KeptPicture, VerticesArePlacedUnderTheMatricesTheProgramSet) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(90, 1, 1, 100);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslatef(0, 0, -10);
+  glRotatef(90, 0, 0, 1);
+  effect_vertices = {{5, 0, 0}};
+  for (int frame = 0; frame < 2; ++frame) {
+    EXPECT_EQ(trace::Named(After(trace::Frame()), "glReadPixels"), (trace::Calls{ReadPixels(147, 222, 6, 6)}))
+        << "frame " << frame;
+  }
+}
+
 struct AgeCase {
   int age;
   bool lays_down;
