@@ -34,15 +34,8 @@ inline float PhaseAfter(int frames, double step) {
   return phase;
 }
 
-constexpr long kMaxKeptPixels = 3840L * 2160L;
-
-// The rows of a viewport that the kept picture holds: all of them up to 3840 × 2160 pixels,
-// else as many whole rows from the bottom as fit.
-inline int KeptRows(int width, int height) {
-  if (width <= 0 || height <= 0) return 0;
-  const long fit = kMaxKeptPixels / width;
-  return fit < height ? static_cast<int>(fit) : height;
-}
+// The rows of a viewport that the kept picture holds, with memory to spare: all of them.
+inline int KeptRows(int width, int height) { return width <= 0 || height <= 0 ? 0 : height; }
 
 // How a frame starts noting where it draws, once the picture is down: the matrices, point size
 // and line width it begins with.
