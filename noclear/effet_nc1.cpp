@@ -25,6 +25,7 @@ void Draw() {
   glColor3f(brightness, 0.5 * brightness, 0.3 * brightness);
   glVertex3f(p.x, p.y, 0);
   glEnd();
+  // The kept picture reads back only around the vertices noted here, so every vertex sent is noted.
   PictureDrawnAt(p.x, p.y, 0);
   curve_phase += 0.056;
   glPopMatrix();

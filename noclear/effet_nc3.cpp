@@ -25,6 +25,7 @@ void Draw() {
   glColor3f(0, 0, 0);
   glVertex3f(p.x - 0.2 * p.x, p.y - 0.2 * p.y, 0);
   glEnd();
+  // The kept picture reads back only around the vertices noted here, so every vertex sent is noted.
   PictureDrawnAt(p.x, p.y, 0);
   PictureDrawnAt(p.x - 0.2 * p.x, p.y - 0.2 * p.y, 0);
   curve_phase += 0.056;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/back_buffer_age.h"
@@ -18,22 +19,27 @@ namespace {
 // glReadPixels. With a threshold of 128 KiB every such block was mapped afresh and its pages
 // faulted in every frame: most of a frame's time in a window at 1920 × 1080. Left to itself,
 // glibc serves picture-sized blocks (8 MB there) from its main heap, which then grows by
-// hundreds of megabytes while the picture is laid down every frame. So the threshold is fixed,
-// once as the program starts, above a band's size and below a large picture's: a band's blocks
-// are reused from the heap, and a whole picture's are mapped and given back at once.
+// hundreds of megabytes while the picture is laid down every frame. So the threshold is fixed
+// above a band's size and below a large picture's: a band's blocks are reused from the heap, and
+// a whole picture's (the kept picture's own among them) are mapped and given back at once.
+// Called once, by the first RestorePicture, before any block of a picture's size is taken.
+void TuneHeapForPictures() {
 #if defined(__GLIBC__)
-[[maybe_unused]] const bool heap_tuned = mallopt(M_MMAP_THRESHOLD, 4 * kKeptPictureBandBytes) == 1;
+  mallopt(M_MMAP_THRESHOLD, 4 * kKeptPictureBandBytes);
 #endif
+}
 
 // RGBA bytes: every row is a whole number of 4-byte words, so the default pixel storage
 // (alignment 4, no row length or skips, which these programs never change) packs it tight.
 constexpr int kBytesPerPixel = 4;
 
-unsigned char picture[kKeptPictureMaxPixels * kBytesPerPixel];
+bool heap_tuned;
+unsigned char* picture;       // the kept rows, bottom first; taken when the viewport's size changes
+std::size_t picture_bytes;    // what the block at `picture` holds
 unsigned char band[kKeptPictureBandBytes];
 int kept_x, kept_y;          // the viewport's corner, where the picture sits in the window
 int kept_width, kept_height;  // the viewport's size the picture belongs to
-int kept_rows;                // how many of its rows, from the bottom, fit in the array
+int kept_rows;                // how many of its rows, from the bottom, the block holds
 bool must_lay_down;           // the picture restarted: the buffer holds nothing of it yet
 
 // Pixels that the last frame to change anything changed, with their kept values, none of them
@@ -85,12 +91,35 @@ int BandRows(int box_width) {
   return std::max(rows, 1);
 }
 
+// A black block of `bytes` in place of the picture's, or false, with the old block kept, when the
+// heap has none.
+bool TakeBlackBlock(std::size_t bytes) {
+  void* block = std::calloc(bytes, 1);
+  if (!block) return false;
+  std::free(picture);
+  picture = static_cast<unsigned char*>(block);
+  picture_bytes = bytes;
+  return true;
+}
+
+// A black picture of the viewport's size: a block of just that size, or where memory is short one
+// of kKeptPictureMaxPixels, or the block it had; the rows that do not fit are left to the
+// platform's swap.
+void SizePicture() {
+  const std::size_t wanted = RowBytes() * std::size_t(kept_height);
+  if (wanted == 0) return;
+  if (wanted != picture_bytes) {
+    const std::size_t short_of_memory = std::min(wanted, std::size_t(kKeptPictureMaxPixels) * kBytesPerPixel);
+    if (TakeBlackBlock(wanted) || (short_of_memory < wanted && TakeBlackBlock(short_of_memory))) return;
+  }
+  if (picture) std::memset(picture, 0, picture_bytes);
+}
+
 void Restart(const GLint viewport[4]) {
   kept_width = viewport[2] > 0 ? viewport[2] : 0;
   kept_height = viewport[3] > 0 ? viewport[3] : 0;
-  kept_rows = kept_width == 0 ? 0 : static_cast<int>(kKeptPictureMaxPixels / kept_width);
-  if (kept_rows > kept_height) kept_rows = kept_height;
-  std::memset(picture, 0, RowBytes() * std::size_t(kept_rows));
+  SizePicture();
+  kept_rows = kept_width == 0 ? 0 : static_cast<int>(std::min(picture_bytes / RowBytes(), std::size_t(kept_height)));
   probe_count = 0;
   frames_since_restart = 0;
   must_lay_down = true;
@@ -248,6 +277,10 @@ void ReadBack(const Box& box) {
 }  // namespace
 
 void RestorePicture() {
+  if (!heap_tuned) {
+    TuneHeapForPictures();
+    heap_tuned = true;
+  }
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
   if (viewport[2] != kept_width || viewport[3] != kept_height) Restart(viewport);

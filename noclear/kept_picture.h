@@ -33,9 +33,11 @@
 // effect's own calls see the state its InitGL and Reshape set.
 #pragma once
 
-// The most pixels the kept picture holds: a 3840 × 2160 window, or any other shape of that
-// area. A larger window keeps its lowest rows that fit; the rows above them are left to the
-// platform's swap.
+// The picture is held in a block the size of the viewport, taken from the heap when the
+// viewport's size changes. Where memory is short it is held in a block of at most this many
+// pixels (a 3840 × 2160 window, or any other shape of that area), or else in the block it had:
+// the window keeps its lowest rows that fit, and the rows above them are left to the platform's
+// swap.
 constexpr long kKeptPictureMaxPixels = 3840L * 2160L;
 
 // The most bytes one read-back or lay-down call moves: whole rows of the box, as many as fit
@@ -56,7 +58,9 @@ constexpr int kKeptPictureFringe = 2;
 // Lays the kept picture into the buffer the frame draws into, wherever that buffer may not
 // hold the last frame, and takes the matrices the frame begins with. When the viewport's size is
 // not the kept picture's (the first frame, or after a resize), the picture restarts black at the
-// new size and is laid down whole, so what a fresh or resized buffer holds never shows.
+// new size, in a block of that size, and is laid down whole, so what a fresh or resized buffer
+// holds never shows. Before anything else, the first call sets the C library's heap up for
+// picture-sized blocks (TuneHeapForPictures in kept_picture.cpp).
 void RestorePicture();
 
 // Notes that the frame sent a vertex at (x, y, z), under the matrices it began with.

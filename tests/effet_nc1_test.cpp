@@ -40,6 +40,7 @@ const NoClearProgram kRow{"effet_nc1", 0.2f, 0.056, 1, true, 640, 360,
                           [](float phase, ExampleRand& rand) { return DotFrame(phase, F(rand() * 0.0001)); }};
 
 INSTANTIATE_TEST_SUITE_P(EffetNc1, NoClearCurves, testing::Values(kRow));
+INSTANTIATE_TEST_SUITE_P(EffetNc1, NoClearKeptPicture, testing::Values(kRow));
 
 using EffetNc1 = NoClearProgramTest<kRow>;
 
@@ -81,11 +82,11 @@ TEST_F(EffetNc1, DrawOfZeroAsksGlForPointSizeZero) {
   EXPECT_EQ(trace::Named(trace::Frame(), "glPointSize")[0].f(0), F(from_12345() * 0.0001));
 }
 
-// The kept picture follows the viewport's size, and never holds more than its array does.
+// The kept picture follows the viewport's size, whatever its shape or area, memory allowing.
 struct WindowCase {
   const char* what;
   int width, height;
-  int kept_rows;  // worked out by hand from the 3840 × 2160 limit
+  int kept_rows;
 };
 
 void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.what << ' ' << c.width << 'x' << c.height; }
@@ -111,10 +112,10 @@ TEST_P(EffetNc1Window, PictureIsKeptWholeOrByWholeRowsAndTheDotIsUntouched) {
 INSTANTIATE_TEST_SUITE_P(
     Sizes, EffetNc1Window,
     testing::Values(WindowCase{"opening size", 300, 300, 300}, WindowCase{"wide", 1920, 1080, 1080},
-                    WindowCase{"largest kept whole", 3840, 2160, 2160},
+                    WindowCase{"3840 x 2160", 3840, 2160, 2160},
                     WindowCase{"tall, same area", 2160, 3840, 3840},
-                    WindowCase{"larger than the array: 8294400 / 4000 rows", 4000, 4000, 2073},
-                    WindowCase{"a row wider than the array", 9000000, 2, 0},
+                    WindowCase{"larger than 3840 x 2160", 4000, 4000, 4000},
+                    WindowCase{"a row wider than 3840 x 2160 pixels", 9000000, 2, 2},
                     WindowCase{"no height", 300, 0, 0}),
     NameFromWhat());
 

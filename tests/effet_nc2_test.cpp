@@ -24,6 +24,7 @@ const NoClearProgram kRow{"effet_nc2", 1.0f, 0.056, 0, true, 800, 600,
                           [](float phase, ExampleRand&) { return RayFrame(phase); }};
 
 INSTANTIATE_TEST_SUITE_P(EffetNc2, NoClearCurves, testing::Values(kRow));
+INSTANTIATE_TEST_SUITE_P(EffetNc2, NoClearKeptPicture, testing::Values(kRow));
 
 using EffetNc2 = NoClearProgramTest<kRow>;
 

@@ -35,6 +35,7 @@ const NoClearProgram kRow{"effet_nc3", 1.0f, 0.056, 0, true, 200, 500,
                           [](float phase, ExampleRand&) { return StrokeFrame(phase); }};
 
 INSTANTIATE_TEST_SUITE_P(EffetNc3, NoClearCurves, testing::Values(kRow));
+INSTANTIATE_TEST_SUITE_P(EffetNc3, NoClearKeptPicture, testing::Values(kRow));
 
 using EffetNc3 = NoClearProgramTest<kRow>;
 

@@ -30,6 +30,8 @@ const NoClearProgram kRow{"effet_nc4", 1.0f, 0.02, 0, false, 1024, 256,
                           [](float phase, ExampleRand&) { return SegmentFrame(phase); }};
 
 INSTANTIATE_TEST_SUITE_P(EffetNc4, NoClearCurves, testing::Values(kRow));
+// It clears every frame: there is no picture to keep.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(NoClearKeptPicture);
 
 using EffetNc4 = NoClearProgramTest<kRow>;
 

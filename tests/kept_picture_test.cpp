@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -15,6 +17,27 @@
 
 #include "noclear/kept_picture.h"
 #include "trace/trace.h"
+
+#if !defined(__SANITIZE_ADDRESS__)
+extern "C" void* __libc_calloc(std::size_t count, std::size_t size);
+
+namespace {
+std::size_t calloc_refuses_above = SIZE_MAX;  // bytes
+constexpr bool kHeapCanBeMadeShort = true;
+}  // namespace
+
+// Stands in for the C library's calloc in this test program, so that a test can make the heap
+// refuse large blocks, as it does when memory is short.
+extern "C" void* calloc(std::size_t count, std::size_t size) {
+  if (size != 0 && count > calloc_refuses_above / size) return nullptr;
+  return __libc_calloc(count, size);
+}
+#else
+namespace {
+std::size_t calloc_refuses_above = SIZE_MAX;
+constexpr bool kHeapCanBeMadeShort = false;  // the sanitizer owns the allocator
+}  // namespace
+#endif
 
 namespace {
 
@@ -181,6 +204,25 @@ TEST_F(KeptPicture, VertexBehindTheEyeHasTheWholePictureReadBack) {
   EXPECT_EQ(trace::Named(After(trace::Frame()), "glReadPixels"), (trace::Calls{ReadPixels(147, 147, 6, 6)}));
 }
 
+// The matrices are the trace's own, kept from the calls as GL keeps them: a perspective of 90
+// degrees (cotangent 1) and aspect 1, a step back of 10 and a quarter turn about z put (5, 0, 0)
+// at (0, 5, -10), clip y 5 of w 10, window y 150 + 0.5 * 150 = 225, on the middle column; the
+// box reaches 3 pixels round it. The lay-down in between must leave the matrices as they were.
+TEST_F(KeptPicture, VerticesArePlacedUnderTheMatricesTheProgramSet) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(90, 1, 1, 100);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslatef(0, 0, -10);
+  glRotatef(90, 0, 0, 1);
+  effect_vertices = {{5, 0, 0}};
+  for (int frame = 0; frame < 2; ++frame) {
+    EXPECT_EQ(trace::Named(After(trace::Frame()), "glReadPixels"), (trace::Calls{ReadPixels(147, 222, 6, 6)}))
+        << "frame " << frame;
+  }
+}
+
 struct AgeCase {
   int age;
   bool lays_down;
@@ -291,5 +333,61 @@ TEST_F(KeptPictureBoxes, BufferFromBeforeARestartIsLaidDownWhole) {
   EXPECT_EQ(Draw(kNowhere), (trace::Calls{DrawPixels(300, 200)}));
   EXPECT_EQ(Draw(kNowhere), (trace::Calls{})) << "the frame before drew outside the picture";
 }
+
+// Where the heap has no block of the viewport's size, the picture is held in one of 3840 × 2160
+// pixels, or else in the block it had (300 × 300 pixels, 360 000 bytes, from the fixture's first
+// frame): the lowest rows that fit are kept, laid down and read back; never a crash.
+struct ShortCase {
+  const char* what;
+  std::size_t refuse_above;  // bytes
+  int width, height;
+  int rows;  // worked out by hand
+};
+void PrintTo(const ShortCase& c, std::ostream* out) { *out << c.what; }
+
+class KeptPictureShortOfMemory : public KeptPicture, public testing::WithParamInterface<ShortCase> {
+ protected:
+  void SetUp() override {
+    if (!kHeapCanBeMadeShort) GTEST_SKIP() << "the sanitizer build owns the allocator";
+    KeptPicture::SetUp();
+    trace::Frame();  // the 300 x 300 picture
+  }
+  void TearDown() override {
+    calloc_refuses_above = SIZE_MAX;
+    KeptPicture::TearDown();
+  }
+  static int Rows(const trace::Calls& calls, const char* name, int width) {
+    int rows = 0;
+    for (const trace::Call& call : trace::Named(calls, name)) {
+      const bool read = call.name == "glReadPixels";
+      EXPECT_EQ(call.i(read ? 2 : 0), width) << call;
+      rows += int(call.i(read ? 3 : 1));
+    }
+    return rows;
+  }
+};
+
+TEST_P(KeptPictureShortOfMemory, KeepsTheLowestRowsItsLargestBlockHolds) {
+  const ShortCase& c = GetParam();
+  calloc_refuses_above = c.refuse_above;
+  trace::Reshape(c.width, c.height);
+  const trace::Calls frame = trace::Frame();  // the restart: laid down and read back whole
+  EXPECT_EQ(Rows(Before(frame), "glDrawPixels", c.width), c.rows);
+  EXPECT_EQ(Rows(After(frame), "glReadPixels", c.width), c.rows);
+  calloc_refuses_above = SIZE_MAX;
+  trace::Reshape(300, 300);
+  EXPECT_EQ(Rows(Before(trace::Frame()), "glDrawPixels", 300), 300) << "memory back, the whole picture is kept again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptPictureShortOfMemory,
+    testing::Values(
+        // 3840 * 2160 * 4 = 33 177 600 bytes, rows of 16 000: 2073 rows.
+        ShortCase{"room_for_3840_x_2160_only", 40000000, 4000, 4000, 2073},
+        // 360 000 bytes, rows of 16 000: 22 rows.
+        ShortCase{"room_for_nothing_larger", 1000000, 4000, 4000, 22},
+        // A row of 800 000 bytes does not fit in 360 000.
+        ShortCase{"a_row_wider_than_the_block_it_had", 1000000, 200000, 2, 0}),
+    [](const testing::TestParamInfo<ShortCase>& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -120,3 +120,23 @@ TEST_P(NoClearCurves, ReshapeResetsTheTranslationAndTheNextFrameDrawsUnderIt) {
     EXPECT_EQ(trace::Count(own, "glClear"), 0u) << "still nothing is cleared after a resize";
   }
 }
+
+// The programs that keep their picture read back, each frame, only the box around the vertices the
+// frame noted: every vertex a frame sends must lie in it, or what it drew there is lost from the
+// kept picture. Here for a loop and a half of the curve, then after a resize.
+class NoClearKeptPicture : public NoClearTest, public testing::WithParamInterface<NoClearProgram> {
+ protected:
+  const NoClearProgram& Row() const override { return GetParam(); }
+};
+
+TEST_P(NoClearKeptPicture, EveryVertexAFrameSendsLiesInTheBoxItsPictureReadsBack) {
+  const NoClearProgram& row = GetParam();
+  Start(0);
+  for (int frame = 0; frame < 240; ++frame) {
+    if (frame == 170) trace::Reshape(row.resize_width, row.resize_height);
+    const trace::Transform start = trace::CurrentTransform();
+    const trace::Calls calls = trace::Frame();
+    ASSERT_GT(trace::Count(calls, "glVertex3f"), 0u) << "frame " << frame;
+    ASSERT_TRUE(noclear_test::EveryVertexIsReadBack(calls, start)) << "frame " << frame;
+  }
+}

@@ -5,8 +5,13 @@
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "expected.h"
 #include "trace/trace.h"
@@ -29,15 +34,8 @@ inline float PhaseAfter(int frames, double step) {
   return phase;
 }
 
-constexpr long kMaxKeptPixels = 3840L * 2160L;
-
-// The rows of a viewport that the kept picture holds: all of them up to 3840 × 2160 pixels,
-// else as many whole rows from the bottom as fit.
-inline int KeptRows(int width, int height) {
-  if (width <= 0 || height <= 0) return 0;
-  const long fit = kMaxKeptPixels / width;
-  return fit < height ? static_cast<int>(fit) : height;
-}
+// The rows of a viewport that the kept picture holds, with memory to spare: all of them.
+inline int KeptRows(int width, int height) { return width <= 0 || height <= 0 ? 0 : height; }
 
 // How a frame starts noting where it draws, once the picture is down: the matrices, point size
 // and line width it begins with.
@@ -128,6 +126,101 @@ inline trace::Calls EffectCalls(const trace::Calls& frame, int width = 300, int 
   trace::Calls own(frame.begin() + restore.size(), frame.begin() + keep);
   own.insert(own.end(), frame.begin() + end, frame.end());
   return own;
+}
+
+// Where GL puts a vertex: object to eye coordinates under the modelview matrix, to clip
+// coordinates under the projection, then through the viewport to the window, in single
+// precision. `placed` is false for a vertex at or behind the eye, which has no place there.
+struct WindowSpot {
+  float x, y;
+  bool placed;
+};
+
+inline WindowSpot ToWindow(const trace::Transform& transform, const trace::Vertex& vertex) {
+  const auto times = [](const trace::Transform::Matrix& m, const std::array<float, 4>& v) {
+    std::array<float, 4> out{};
+    for (int row = 0; row < 4; ++row) {
+      for (int n = 0; n < 4; ++n) out[row] += m[n * 4 + row] * v[n];
+    }
+    return out;
+  };
+  const std::array<float, 4> clip = times(transform.Projection(), times(transform.Modelview(), {vertex.x, vertex.y, vertex.z, 1}));
+  const std::array<int, 4>& viewport = transform.ViewportBox();
+  const float x = viewport[0] + (clip[0] / clip[3] + 1) * viewport[2] / 2;
+  const float y = viewport[1] + (clip[1] / clip[3] + 1) * viewport[3] / 2;
+  return {x, y, clip[3] > 0 && std::isfinite(x) && std::isfinite(y)};
+}
+
+// Whether every vertex the frame sent lies in what the kept picture read back that frame (the
+// glReadPixels after the frame's last vertex): the pixel a vertex falls in, or the nearest pixel
+// of the viewport when it falls outside, lies in one of the rectangles read. When the box around
+// the frame's vertices misses the viewport, nothing of them shows and nothing need be read; a
+// vertex with no place in the window needs the whole viewport read. `start` is the
+// transformation state the frame began with; the frame's own calls are followed from there, so
+// each vertex is placed under the matrices it was sent under.
+inline testing::AssertionResult EveryVertexIsReadBack(const trace::Calls& frame, trace::Transform start) {
+  struct Sent {
+    trace::Vertex vertex;
+    WindowSpot spot;
+    std::array<int, 4> viewport;
+  };
+  std::vector<Sent> sent;
+  std::size_t after_last_vertex = 0;
+  trace::Transform transform = start;
+  trace::Colour colour{1, 1, 1};
+  for (std::size_t n = 0; n < frame.size(); ++n) {
+    const trace::Call& call = frame[n];
+    if (call.name == "glColor3f") colour = {call.f(0), call.f(1), call.f(2)};
+    if (call.name != "glVertex3f") {
+      transform.Follow(call);
+      continue;
+    }
+    const trace::Vertex vertex{call.f(0), call.f(1), call.f(2), colour};
+    sent.push_back({vertex, ToWindow(transform, vertex), transform.ViewportBox()});
+    after_last_vertex = n + 1;
+  }
+  const trace::Calls reads = trace::Named(trace::Calls(frame.begin() + after_last_vertex, frame.end()), "glReadPixels");
+  const auto describe_reads = [&reads] {
+    std::ostringstream out;
+    for (const trace::Call& read : reads) out << ' ' << read;
+    return reads.empty() ? std::string(" nothing") : out.str();
+  };
+  const auto box_misses_viewport = [&sent](const std::array<int, 4>& viewport) {
+    bool left = true, right = true, below = true, above = true;
+    for (const Sent& s : sent) {
+      left = left && s.spot.x < viewport[0];
+      right = right && s.spot.x >= viewport[0] + viewport[2];
+      below = below && s.spot.y < viewport[1];
+      above = above && s.spot.y >= viewport[1] + viewport[3];
+    }
+    return left || right || below || above;
+  };
+  const bool all_placed = std::all_of(sent.begin(), sent.end(), [](const Sent& s) { return s.spot.placed; });
+  for (const Sent& s : sent) {
+    const std::array<int, 4>& viewport = s.viewport;
+    if (viewport[2] <= 0 || viewport[3] <= 0) continue;  // nothing is drawn, nothing kept
+    if (!s.spot.placed) {
+      long long area = 0;
+      for (const trace::Call& read : reads) area += read.i(2) * read.i(3);
+      if (area == static_cast<long long>(viewport[2]) * viewport[3]) continue;
+      return testing::AssertionFailure() << "vertex " << s.vertex << " has no place in the window, but only"
+                                         << describe_reads() << " was read back";
+    }
+    if (all_placed && box_misses_viewport(viewport)) continue;
+    const auto pixel = [](float at, int low, int size) {
+      return std::clamp<long long>(static_cast<long long>(std::floor(at)), low, low + size - 1);
+    };
+    const long long x = pixel(s.spot.x, viewport[0], viewport[2]), y = pixel(s.spot.y, viewport[1], viewport[3]);
+    const bool read_back = std::any_of(reads.begin(), reads.end(), [x, y](const trace::Call& read) {
+      return x >= read.i(0) && x < read.i(0) + read.i(2) && y >= read.i(1) && y < read.i(1) + read.i(3);
+    });
+    if (!read_back) {
+      return testing::AssertionFailure() << "vertex " << s.vertex << " lands at window (" << s.spot.x << ", "
+                                         << s.spot.y << "), pixel (" << x << ", " << y
+                                         << "), outside what the kept picture read back:" << describe_reads();
+    }
+  }
+  return testing::AssertionSuccess();
 }
 
 }  // namespace noclear_test

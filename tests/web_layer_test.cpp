@@ -1,16 +1,22 @@
 // The browser platform's own GL layer, without a browser: the matrices GL and GLU build, how
 // points and lines become quads, the colours each corner gets, which consecutive primitives share
-// a draw, the state glPushAttrib keeps, and the page's clock. Expected values are worked out from
+// a draw, the state glPushAttrib keeps, the errors glGetError answers, the coverage shader's
+// constants, and the page's clock. Expected values are worked out from
 // the GL 1.1 and GLU formulas.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "frame_clock.h"
 #include "immediate_mode.h"
 #include "matrix.h"
+#include "pixel_rules.h"
 
 namespace {
 
@@ -631,6 +637,151 @@ TEST_F(Layer, WhatTheLayerCannotDoIsReported) {
   gl.End();
   gl.End();
   EXPECT_EQ(errors.size(), 4u);
+}
+
+// --- Errors ---------------------------------------------------------------------------------
+
+// Each call GL refuses, with the error GL records for it (GL 1.1: a size or width of 0 or less,
+// a negative viewport or image size, a bad enum, a stack run over or under, and anything but a
+// vertex or a colour between glBegin and glEnd).
+struct ErrorCase {
+  const char* what;
+  std::function<void(ImmediateMode&)> calls;
+  GLenum error;
+};
+
+TEST_F(Layer, GlErrorsAreKeptAsGlKeepsThem) {
+  const auto inside_begin = [](std::function<void(ImmediateMode&)> call) {
+    return [call](ImmediateMode& gl) {
+      gl.Begin(GL_POINTS);
+      call(gl);
+      gl.End();
+    };
+  };
+  const ErrorCase cases[] = {
+      {"point size 0", [](ImmediateMode& gl) { gl.PointSize(0); }, GL_INVALID_VALUE},
+      {"point size -1", [](ImmediateMode& gl) { gl.PointSize(-1); }, GL_INVALID_VALUE},
+      {"line width 0", [](ImmediateMode& gl) { gl.LineWidth(0); }, GL_INVALID_VALUE},
+      {"viewport of negative width", [](ImmediateMode& gl) { gl.Viewport(0, 0, -1, 10); }, GL_INVALID_VALUE},
+      {"viewport of negative height", [](ImmediateMode& gl) { gl.Viewport(0, 0, 10, -1); }, GL_INVALID_VALUE},
+      {"read of negative height",
+       [](ImmediateMode& gl) { gl.ReadPixels(0, 0, 1, -1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr); }, GL_INVALID_VALUE},
+      {"image of negative width",
+       [](ImmediateMode& gl) { gl.DrawPixels(-1, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr); }, GL_INVALID_VALUE},
+      {"matrix mode GL_COLOR", [](ImmediateMode& gl) { gl.MatrixMode(GL_COLOR); }, GL_INVALID_ENUM},
+      {"primitive GL_COLOR", [](ImmediateMode& gl) { gl.Begin(GL_COLOR); }, GL_INVALID_ENUM},
+      {"shade model GL_LINE", [](ImmediateMode& gl) { gl.ShadeModel(GL_LINE); }, GL_INVALID_ENUM},
+      {"glEnd alone", [](ImmediateMode& gl) { gl.End(); }, GL_INVALID_OPERATION},
+      {"glBegin inside", inside_begin([](ImmediateMode& gl) { gl.Begin(GL_LINES); }), GL_INVALID_OPERATION},
+      {"glPointSize inside", inside_begin([](ImmediateMode& gl) { gl.PointSize(4); }), GL_INVALID_OPERATION},
+      {"glViewport inside", inside_begin([](ImmediateMode& gl) { gl.Viewport(0, 0, 5, 5); }), GL_INVALID_OPERATION},
+      {"glMatrixMode inside", inside_begin([](ImmediateMode& gl) { gl.MatrixMode(GL_PROJECTION); }),
+       GL_INVALID_OPERATION},
+      {"glPushMatrix inside", inside_begin([](ImmediateMode& gl) { gl.PushMatrix(); }), GL_INVALID_OPERATION},
+      {"glEnable inside", inside_begin([](ImmediateMode& gl) { gl.Enable(GL_BLEND, true); }), GL_INVALID_OPERATION},
+      {"glClear inside", inside_begin([](ImmediateMode& gl) { gl.Clear(GL_COLOR_BUFFER_BIT); }), GL_INVALID_OPERATION},
+      {"glPushAttrib inside", inside_begin([](ImmediateMode& gl) { gl.PushAttrib(GL_ENABLE_BIT); }),
+       GL_INVALID_OPERATION},
+      {"glGetFloatv inside",
+       inside_begin([](ImmediateMode& gl) {
+         GLfloat size;
+         gl.GetFloats(GL_POINT_SIZE, &size);
+       }),
+       GL_INVALID_OPERATION},
+      {"glPopMatrix at the bottom", [](ImmediateMode& gl) { gl.PopMatrix(); }, GL_STACK_UNDERFLOW},
+      {"a 33rd modelview matrix",
+       [](ImmediateMode& gl) {
+         for (int n = 0; n < 32; ++n) gl.PushMatrix();
+       },
+       GL_STACK_OVERFLOW},
+      {"glPopAttrib with nothing pushed", [](ImmediateMode& gl) { gl.PopAttrib(); }, GL_STACK_UNDERFLOW},
+      {"a 17th attribute group",
+       [](ImmediateMode& gl) {
+         for (int n = 0; n < 17; ++n) gl.PushAttrib(GL_ENABLE_BIT);
+       },
+       GL_STACK_OVERFLOW},
+      {"a vertex and a colour inside",
+       inside_begin([](ImmediateMode& gl) {
+         gl.Color(1, 0, 0, 1);
+         gl.Vertex(0, 0, 0);
+       }),
+       GL_NO_ERROR},
+  };
+  for (const ErrorCase& c : cases) {
+    ImmediateMode fresh(backend, nullptr);
+    fresh.Viewport(0, 0, 100, 100);
+    c.calls(fresh);
+    EXPECT_EQ(fresh.TakeError(), c.error) << c.what;
+    EXPECT_EQ(fresh.TakeError(), GLenum(GL_NO_ERROR)) << c.what << ": read once, the error is gone";
+  }
+}
+
+TEST_F(Layer, TheFirstErrorIsKeptUntilGlGetErrorReadsIt) {
+  gl.PointSize(0);
+  gl.MatrixMode(GL_COLOR);
+  gl.PopMatrix();
+  EXPECT_EQ(gl.TakeError(), GLenum(GL_INVALID_VALUE));
+  EXPECT_EQ(gl.TakeError(), GLenum(GL_NO_ERROR));
+  // glGetError itself is refused between glBegin and glEnd: it answers no error and records one.
+  gl.Begin(GL_POINTS);
+  EXPECT_EQ(gl.TakeError(), GLenum(GL_NO_ERROR));
+  gl.End();
+  EXPECT_EQ(gl.TakeError(), GLenum(GL_INVALID_OPERATION));
+}
+
+TEST_F(Layer, ARefusedCallChangesNothingAndIsNotToldToThePage) {
+  gl.PointSize(4);
+  gl.PointSize(0);  // effet_nc1 asks for this when its draw is 0
+  gl.LineWidth(3);
+  gl.LineWidth(-2);
+  gl.Viewport(0, 0, -5, 10);
+  gl.Begin(GL_POINTS);
+  gl.MatrixMode(GL_PROJECTION);
+  gl.End();
+  GLfloat value = 0;
+  ASSERT_TRUE(gl.GetFloats(GL_POINT_SIZE, &value));
+  EXPECT_EQ(value, 4);
+  ASSERT_TRUE(gl.GetFloats(GL_LINE_WIDTH, &value));
+  EXPECT_EQ(value, 3);
+  GLint values[4];
+  ASSERT_TRUE(gl.GetIntegers(GL_VIEWPORT, values));
+  EXPECT_EQ(values[2], 100);
+  ASSERT_TRUE(gl.GetIntegers(GL_MATRIX_MODE, values));
+  EXPECT_EQ(values[0], GL_MODELVIEW);
+  EXPECT_TRUE(errors.empty()) << "GL's own errors wait for glGetError: " << errors.front();
+}
+
+// --- The coverage shader --------------------------------------------------------------------
+
+// The shader's constants read back as the C++ ones, bit for bit, and its rule types no number of
+// its own but 0 and 1.
+TEST(WebShader, CoverageGlslTakesItsConstantsFromTheCppRule) {
+  const std::string glsl = web::CoverageGlsl();
+  struct Constant {
+    const char* name;
+    float value;
+  };
+  for (const Constant& constant : {Constant{"kLineFade", web::kLineFade},
+                                   Constant{"kLeastPointCoverage", web::kLeastPointCoverage}}) {
+    const std::string declaration = std::string("const float ") + constant.name + " = ";
+    const std::size_t at = glsl.find(declaration);
+    ASSERT_NE(at, std::string::npos) << constant.name;
+    const float value = std::strtof(glsl.c_str() + at + declaration.size(), nullptr);
+    EXPECT_EQ(std::memcmp(&value, &constant.value, sizeof value), 0)
+        << constant.name << ": " << value << " in the shader, " << constant.value << " in C++";
+  }
+  const std::size_t body = glsl.find("float Coverage(vec4 shape)");
+  ASSERT_NE(body, std::string::npos);
+  const std::string rule = glsl.substr(body);
+  const std::regex token("[A-Za-z_][A-Za-z_0-9]*|[0-9]+(\\.[0-9]*)?");
+  for (auto it = std::sregex_iterator(rule.begin(), rule.end(), token); it != std::sregex_iterator(); ++it) {
+    const std::string word = it->str();
+    if (std::isdigit(static_cast<unsigned char>(word[0]))) {
+      EXPECT_TRUE(word == "0.0" || word == "1.0") << "a number typed into the shader's rule: " << word;
+    }
+  }
+  EXPECT_NE(rule.find("kLineFade"), std::string::npos);
+  EXPECT_NE(rule.find("kLeastPointCoverage"), std::string::npos);
 }
 
 // --- The page's clock ---------------------------------------------------------------------

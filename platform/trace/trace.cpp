@@ -6,14 +6,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
 
 namespace trace {
 namespace {
-
-constexpr std::array<float, 16> kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 struct State {
   Calls log;
@@ -23,12 +22,11 @@ struct State {
   int last_reading = 0;
   int window_width = 300;
   int window_height = 300;
-  int viewport[4] = {0, 0, 300, 300};  // what glGetIntegerv(GL_VIEWPORT) answers
   int frames_to_run = 0;
   int back_buffer_age = 0;
   float point_size = 1;  // the last glPointSize, as glGetFloatv answers it
   float line_width = 1;  // the last glLineWidth
-  std::array<float, 16> modelview = kIdentity, projection = kIdentity;  // what glGetFloatv answers
+  Transform transform;  // what glGetFloatv and glGetIntegerv(GL_VIEWPORT) answer
   Run* run = nullptr;
   void (*reshape)(int, int) = nullptr;
   void (*draw)() = nullptr;
@@ -174,6 +172,148 @@ std::vector<Vertex> Vertices(const Calls& calls) {
   return vertices;
 }
 
+// GL's transformation state.
+
+std::vector<Transform::Matrix>& Transform::Current() {
+  return matrix_mode_ == GL_PROJECTION ? projection_ : modelview_;
+}
+
+void Transform::MatrixMode(long long mode) {
+  if (mode == GL_MODELVIEW || mode == GL_PROJECTION) matrix_mode_ = mode;
+}
+
+void Transform::LoadIdentity() { Current().back() = Identity(); }
+
+// GL's stacks hold at least 32 modelview and 2 projection matrices; an overflow or underflow
+// changes nothing, as in GL.
+void Transform::PushMatrix() {
+  std::vector<Matrix>& stack = Current();
+  if (stack.size() < (matrix_mode_ == GL_PROJECTION ? 2u : 32u)) stack.push_back(stack.back());
+}
+
+void Transform::PopMatrix() {
+  std::vector<Matrix>& stack = Current();
+  if (stack.size() > 1) stack.pop_back();
+}
+
+// Column-major products in float, as GL forms them.
+void Transform::Multiply(const Matrix& matrix) {
+  const Matrix current = Current().back();
+  Matrix product{};
+  for (int column = 0; column < 4; ++column) {
+    for (int row = 0; row < 4; ++row) {
+      float sum = 0;
+      for (int n = 0; n < 4; ++n) sum += current[n * 4 + row] * matrix[column * 4 + n];
+      product[column * 4 + row] = sum;
+    }
+  }
+  Current().back() = product;
+}
+
+void Transform::Translate(double x, double y, double z) {
+  Matrix m = Identity();
+  m[12] = float(x);
+  m[13] = float(y);
+  m[14] = float(z);
+  Multiply(m);
+}
+
+// GL's rotation about the normalised axis.
+void Transform::Rotate(double angle_degrees, double x, double y, double z) {
+  const double length = std::sqrt(x * x + y * y + z * z);
+  if (length == 0) return;
+  x /= length, y /= length, z /= length;
+  const double radians = angle_degrees * M_PI / 180, c = std::cos(radians), s = std::sin(radians), t = 1 - c;
+  Multiply({float(x * x * t + c), float(y * x * t + z * s), float(x * z * t - y * s), 0,
+            float(x * y * t - z * s), float(y * y * t + c), float(y * z * t + x * s), 0,
+            float(x * z * t + y * s), float(y * z * t - x * s), float(z * z * t + c), 0, 0, 0, 0, 1});
+}
+
+// GLU multiplies by nothing when the matrix would be singular.
+void Transform::Perspective(double fovy, double aspect, double z_near, double z_far) {
+  const double radians = fovy / 2 * M_PI / 180, depth = z_far - z_near, sine = std::sin(radians);
+  if (depth == 0 || sine == 0 || aspect == 0) return;
+  const double cotangent = std::cos(radians) / sine;
+  Multiply({float(cotangent / aspect), 0, 0, 0, 0, float(cotangent), 0, 0, 0, 0, float(-(z_far + z_near) / depth), -1,
+            0, 0, float(-2 * z_near * z_far / depth), 0});
+}
+
+// GLU: the rows are the side, up and backward vectors, in float; then a translation by minus the
+// eye.
+void Transform::LookAt(double eye_x, double eye_y, double eye_z, double centre_x, double centre_y, double centre_z,
+                       double up_x, double up_y, double up_z) {
+  const auto normalise = [](float v[3]) {
+    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (length == 0) return;
+    for (int n = 0; n < 3; ++n) v[n] /= length;
+  };
+  const auto cross = [](const float a[3], const float b[3], float out[3]) {
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+  };
+  float forward[3] = {float(centre_x - eye_x), float(centre_y - eye_y), float(centre_z - eye_z)};
+  const float up_given[3] = {float(up_x), float(up_y), float(up_z)};
+  float side[3], up[3];
+  normalise(forward);
+  cross(forward, up_given, side);
+  normalise(side);
+  cross(side, forward, up);
+  Multiply({side[0], up[0], -forward[0], 0, side[1], up[1], -forward[1], 0, side[2], up[2], -forward[2], 0, 0, 0, 0, 1});
+  Translate(-eye_x, -eye_y, -eye_z);
+}
+
+void Transform::Viewport(int x, int y, int width, int height) {
+  if (width < 0 || height < 0) return;  // GL_INVALID_VALUE: the viewport stays
+  viewport_ = {x, y, width, height};
+}
+
+void Transform::PushAttrib(long long mask) { saved_.push_back({mask, matrix_mode_, viewport_}); }
+
+void Transform::PopAttrib() {
+  if (saved_.empty()) return;
+  const Saved saved = saved_.back();
+  saved_.pop_back();
+  if (saved.mask & GL_TRANSFORM_BIT) matrix_mode_ = saved.matrix_mode;
+  if (saved.mask & GL_VIEWPORT_BIT) viewport_ = saved.viewport;
+}
+
+void Transform::Load(const Matrix& modelview, const Matrix& projection) {
+  modelview_.back() = modelview;
+  projection_.back() = projection;
+}
+
+void Transform::Follow(const Call& call) {
+  const std::string& name = call.name;
+  if (name == "glMatrixMode") {
+    MatrixMode(call.i(0));
+  } else if (name == "glLoadIdentity") {
+    LoadIdentity();
+  } else if (name == "glPushMatrix") {
+    PushMatrix();
+  } else if (name == "glPopMatrix") {
+    PopMatrix();
+  } else if (name == "glTranslatef") {
+    Translate(call.f(0), call.f(1), call.f(2));
+  } else if (name == "glTranslated") {
+    Translate(call.d(0), call.d(1), call.d(2));
+  } else if (name == "glRotatef") {
+    Rotate(call.f(0), call.f(1), call.f(2), call.f(3));
+  } else if (name == "glRotated") {
+    Rotate(call.d(0), call.d(1), call.d(2), call.d(3));
+  } else if (name == "gluPerspective") {
+    Perspective(call.d(0), call.d(1), call.d(2), call.d(3));
+  } else if (name == "gluLookAt") {
+    LookAt(call.d(0), call.d(1), call.d(2), call.d(3), call.d(4), call.d(5), call.d(6), call.d(7), call.d(8));
+  } else if (name == "glViewport") {
+    Viewport(int(call.i(0)), int(call.i(1)), int(call.i(2)), int(call.i(3)));
+  } else if (name == "glPushAttrib") {
+    PushAttrib(call.i(0));
+  } else if (name == "glPopAttrib") {
+    PopAttrib();
+  }
+}
+
 void SetClock(std::vector<int> readings, int step) {
   State& s = state();
   s.readings = std::move(readings);
@@ -220,9 +360,10 @@ void SetRecording(bool on) { recording = on; }
 void SetBackBufferAge(int age) { state().back_buffer_age = age; }
 
 void SetMatrices(const std::array<float, 16>& modelview, const std::array<float, 16>& projection) {
-  state().modelview = modelview;
-  state().projection = projection;
+  state().transform.Load(modelview, projection);
 }
+
+Transform CurrentTransform() { return state().transform; }
 
 void Reset() {
   state() = State();
@@ -249,8 +390,8 @@ void glutInitDisplayMode(unsigned int mode) { Record("glutInitDisplayMode", mode
 int glutCreateWindow(const char* title) {
   // As with a real context, the viewport starts as the whole window.
   trace::State& s = trace::state();
-  s.viewport[2] = s.window_width;
-  s.viewport[3] = s.window_height;
+  const std::array<int, 4> viewport = s.transform.ViewportBox();
+  s.transform.Viewport(viewport[0], viewport[1], s.window_width, s.window_height);
   if (trace::recording) trace::Keep("glutCreateWindow", {}, title);
   return 1;
 }
@@ -296,10 +437,12 @@ void glutMainLoop() {
 // GLU
 
 void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble near_plane, GLdouble far_plane) {
+  trace::state().transform.Perspective(fovy, aspect, near_plane, far_plane);
   Record("gluPerspective", fovy, aspect, near_plane, far_plane);
 }
 void gluLookAt(GLdouble eye_x, GLdouble eye_y, GLdouble eye_z, GLdouble centre_x, GLdouble centre_y,
                GLdouble centre_z, GLdouble up_x, GLdouble up_y, GLdouble up_z) {
+  trace::state().transform.LookAt(eye_x, eye_y, eye_z, centre_x, centre_y, centre_z, up_x, up_y, up_z);
   Record("gluLookAt", eye_x, eye_y, eye_z, centre_x, centre_y, centre_z, up_x, up_y, up_z);
 }
 
@@ -324,21 +467,41 @@ void glLineWidth(GLfloat width) {
   Record("glLineWidth", width);
 }
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
-  int* viewport = trace::state().viewport;
-  viewport[0] = x;
-  viewport[1] = y;
-  viewport[2] = width;
-  viewport[3] = height;
+  trace::state().transform.Viewport(x, y, width, height);
   Record("glViewport", x, y, width, height);
 }
-void glMatrixMode(GLenum mode) { Record("glMatrixMode", mode); }
-void glLoadIdentity() { Record("glLoadIdentity"); }
-void glPushMatrix() { Record("glPushMatrix"); }
-void glPopMatrix() { Record("glPopMatrix"); }
-void glTranslated(GLdouble x, GLdouble y, GLdouble z) { Record("glTranslated", x, y, z); }
-void glTranslatef(GLfloat x, GLfloat y, GLfloat z) { Record("glTranslatef", x, y, z); }
-void glRotated(GLdouble angle, GLdouble x, GLdouble y, GLdouble z) { Record("glRotated", angle, x, y, z); }
-void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) { Record("glRotatef", angle, x, y, z); }
+void glMatrixMode(GLenum mode) {
+  trace::state().transform.MatrixMode(mode);
+  Record("glMatrixMode", mode);
+}
+void glLoadIdentity() {
+  trace::state().transform.LoadIdentity();
+  Record("glLoadIdentity");
+}
+void glPushMatrix() {
+  trace::state().transform.PushMatrix();
+  Record("glPushMatrix");
+}
+void glPopMatrix() {
+  trace::state().transform.PopMatrix();
+  Record("glPopMatrix");
+}
+void glTranslated(GLdouble x, GLdouble y, GLdouble z) {
+  trace::state().transform.Translate(x, y, z);
+  Record("glTranslated", x, y, z);
+}
+void glTranslatef(GLfloat x, GLfloat y, GLfloat z) {
+  trace::state().transform.Translate(x, y, z);
+  Record("glTranslatef", x, y, z);
+}
+void glRotated(GLdouble angle, GLdouble x, GLdouble y, GLdouble z) {
+  trace::state().transform.Rotate(angle, x, y, z);
+  Record("glRotated", angle, x, y, z);
+}
+void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
+  trace::state().transform.Rotate(angle, x, y, z);
+  Record("glRotatef", angle, x, y, z);
+}
 void glBegin(GLenum mode) { Record("glBegin", mode); }
 void glEnd() { Record("glEnd"); }
 void glVertex3f(GLfloat x, GLfloat y, GLfloat z) { Record("glVertex3f", x, y, z); }
@@ -348,18 +511,19 @@ void glColor3f(GLfloat r, GLfloat g, GLfloat b) { Record("glColor3f", r, g, b); 
 void glGetIntegerv(GLenum pname, GLint* params) {
   Record("glGetIntegerv", pname);
   if (pname == GL_VIEWPORT) {
-    for (int n = 0; n < 4; ++n) params[n] = trace::state().viewport[n];
+    for (int n = 0; n < 4; ++n) params[n] = trace::state().transform.ViewportBox()[n];
   } else {
     params[0] = 0;
   }
 }
 
-// The point size and line width answer the last ones set (1 at first); a matrix answers the one a
-// test scripted, or the identity.
+// The point size and line width answer the last ones set (1 at first); a matrix answers the one on
+// top of its stack.
 void glGetFloatv(GLenum pname, GLfloat* params) {
   Record("glGetFloatv", pname);
   if (pname == GL_MODELVIEW_MATRIX || pname == GL_PROJECTION_MATRIX) {
-    const std::array<float, 16>& m = pname == GL_MODELVIEW_MATRIX ? trace::state().modelview : trace::state().projection;
+    const trace::Transform& transform = trace::state().transform;
+    const std::array<float, 16>& m = pname == GL_MODELVIEW_MATRIX ? transform.Modelview() : transform.Projection();
     std::copy(m.begin(), m.end(), params);
   } else if (pname == GL_POINT_SIZE) {
     params[0] = trace::state().point_size;
@@ -370,9 +534,16 @@ void glGetFloatv(GLenum pname, GLfloat* params) {
   }
 }
 
-// Pixel rectangles and the attribute stack: recorded; pixel memory is neither read nor written.
-void glPushAttrib(GLbitfield mask) { Record("glPushAttrib", mask); }
-void glPopAttrib() { Record("glPopAttrib"); }
+// Pixel rectangles: recorded; pixel memory is neither read nor written. Of the attributes, the
+// stack keeps only the matrix mode and the viewport.
+void glPushAttrib(GLbitfield mask) {
+  trace::state().transform.PushAttrib(mask);
+  Record("glPushAttrib", mask);
+}
+void glPopAttrib() {
+  trace::state().transform.PopAttrib();
+  Record("glPopAttrib");
+}
 void glRasterPos2i(GLint x, GLint y) { Record("glRasterPos2i", x, y); }
 void glBitmap(GLsizei width, GLsizei height, GLfloat x_origin, GLfloat y_origin, GLfloat x_move, GLfloat y_move,
               const GLubyte* /*bitmap*/) {

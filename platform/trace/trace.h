@@ -83,9 +83,62 @@ void SetClock(std::vector<int> readings, int step);
 // say", as Mesa under Xvfb answers: the kept picture then decides by its own probe.
 void SetBackBufferAge(int age);
 
-// What glGetFloatv answers for GL_MODELVIEW_MATRIX and GL_PROJECTION_MATRIX from now on
-// (column by column, as GL gives them); the identity by default. The trace keeps no matrices of
-// its own: the calls that change them are only recorded.
+// GL's transformation state, kept from the calls as GL keeps it: the matrix mode, a stack each of
+// modelview and projection matrices (single precision, column by column, as glGetFloatv gives
+// them; GLU's matrices worked out in double and rounded, as glMultMatrixd does) and the viewport,
+// with what glPushAttrib saves of them. The trace answers glGetFloatv and glGetIntegerv from its
+// own; a test can follow a frame's recorded calls through a copy, to know the matrices each vertex
+// was sent under.
+class Transform {
+ public:
+  using Matrix = std::array<float, 16>;
+
+  // Changes the state as the recorded call did: glMatrixMode, glLoadIdentity, glPushMatrix,
+  // glPopMatrix, glTranslate, glRotate, gluPerspective, gluLookAt, glViewport, glPushAttrib and
+  // glPopAttrib. Any other call changes nothing.
+  void Follow(const Call& call);
+
+  void MatrixMode(long long mode);
+  void LoadIdentity();
+  void PushMatrix();
+  void PopMatrix();
+  void Multiply(const Matrix& matrix);  // the current matrix times this one
+  void Translate(double x, double y, double z);
+  void Rotate(double angle_degrees, double x, double y, double z);
+  void Perspective(double fovy, double aspect, double z_near, double z_far);
+  void LookAt(double eye_x, double eye_y, double eye_z, double centre_x, double centre_y, double centre_z,
+              double up_x, double up_y, double up_z);
+  void Viewport(int x, int y, int width, int height);
+  void PushAttrib(long long mask);
+  void PopAttrib();
+  // Replaces the matrix on top of each stack.
+  void Load(const Matrix& modelview, const Matrix& projection);
+
+  const Matrix& Modelview() const { return modelview_.back(); }
+  const Matrix& Projection() const { return projection_.back(); }
+  const std::array<int, 4>& ViewportBox() const { return viewport_; }
+
+ private:
+  struct Saved {
+    long long mask;
+    long long matrix_mode;
+    std::array<int, 4> viewport;
+  };
+  std::vector<Matrix>& Current();
+
+  long long matrix_mode_ = 0x1700;  // GL_MODELVIEW
+  std::vector<Matrix> modelview_{Identity()}, projection_{Identity()};
+  std::array<int, 4> viewport_{0, 0, 300, 300};
+  std::vector<Saved> saved_;
+
+  static Matrix Identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+};
+
+// The trace's transformation state as it stands, as the next call will find it.
+Transform CurrentTransform();
+
+// Loads these as the modelview and projection matrices (column by column, as GL gives them),
+// in place of the ones on top of the stacks; the identity is GL's initial matrix.
 void SetMatrices(const std::array<float, 16>& modelview, const std::array<float, 16>& projection);
 
 // What RunProgram saw: main's calls up to and including glutMainLoop, the first Reshape, and

@@ -104,4 +104,4 @@ void glGetFloatv(GLenum name, GLfloat* values) { Gl().GetFloats(name, values); }
 
 void glFlush() { Gl().Flush(); }
 void glFinish() { Gl().Flush(); }
-GLenum glGetError() { return GL_NO_ERROR; }  // errors are reported to the page as they happen
+GLenum glGetError() { return Gl().TakeError(); }

@@ -2,20 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+
+#include "pixel_rules.h"
 
 namespace web {
 
 namespace {
-
-// How far past a smoothed line's edges and ends its coverage fades to nothing, in pixels.
-constexpr float kLineFade = 0.5f;
-// The widest non-smooth line Mesa's llvmpipe draws (GL_ALIASED_LINE_WIDTH_RANGE is 1..255).
-constexpr float kMaxLineWidth = 255.0f;
-// The least coverage of a pixel a round point reaches, so that it is still written.
-constexpr float kLeastPointCoverage = 1.0f / 255.0f;
-// Mesa's llvmpipe draws a round point at least two pixels across, whatever its size.
-constexpr float kLeastSmoothPointSize = 2.0f;
-constexpr std::size_t kMaxMatrixDepth = 32;
 
 std::uint8_t ToColourByte(float value) {
   const float clamped = std::clamp(value, 0.0f, 1.0f);  // NaN stays NaN and falls to 0 below
@@ -47,120 +41,30 @@ bool OutsideClipVolume(const Vec4& c) {
 
 }  // namespace
 
-bool DrawState::operator==(const DrawState& o) const {
-  return blend == o.blend && blend_source == o.blend_source && blend_destination == o.blend_destination &&
-         depth_test == o.depth_test && depth_function == o.depth_function && alpha_test == o.alpha_test &&
-         alpha_function == o.alpha_function && alpha_reference == o.alpha_reference &&
-         std::equal(std::begin(viewport), std::end(viewport), std::begin(o.viewport));
-}
-
-float CoverageOf(const float shape[4]) {
-  if (shape[3] > 0.0f) {
-    const float half_width = shape[3];
-    const float across = std::clamp(half_width + kLineFade - std::fabs(shape[0]), 0.0f, 1.0f);
-    const float from_start = std::clamp(shape[1] + kLineFade, 0.0f, 1.0f);
-    const float from_end = std::clamp(shape[2] + kLineFade, 0.0f, 1.0f);
-    return across * from_start * from_end;
-  }
-  if (shape[3] < 0.0f) {
-    // Full within a pixel of the rim, fading towards it; a pixel whose centre is on the disc,
-    // its rim included, is drawn, as Mesa's round points.
-    const float inside = -shape[3] - std::hypot(shape[0], shape[1]);
-    return inside < 0.0f ? 0.0f : std::clamp(inside, kLeastPointCoverage, 1.0f);
-  }
-  return 1.0f;
-}
-
-void WideLineCorners(WindowPoint start, WindowPoint end, float width, WindowPoint corners[4]) {
-  const float half = width / 2;
-  const bool x_major = std::fabs(end.x - start.x) >= std::fabs(end.y - start.y);
-  const float off_x = x_major ? 0.0f : half;
-  const float off_y = x_major ? half : 0.0f;
-  corners[0] = {start.x - off_x, start.y - off_y};
-  corners[1] = {start.x + off_x, start.y + off_y};
-  corners[2] = {end.x + off_x, end.y + off_y};
-  corners[3] = {end.x - off_x, end.y - off_y};
-}
-
-namespace {
-
-// Whether the line from a to b lights the pixel whose lower-left corner is (x, y) under the
-// diamond-exit rule: it passes through the open diamond |dx| + |dy| < 1/2 around the pixel's
-// centre and does not end inside it.
-bool LeavesDiamond(WindowPoint a, WindowPoint b, float x, float y) {
-  const float cx = x + 0.5f, cy = y + 0.5f;
-  if (std::fabs(b.x - cx) + std::fabs(b.y - cy) < 0.5f) return false;
-  const float dx = b.x - a.x, dy = b.y - a.y;
-  float t_in = 0.0f, t_out = 1.0f;
-  for (const auto& [sx, sy] : {std::pair{1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, 1.0f}, {-1.0f, -1.0f}}) {
-    // Inside this edge while sx (x - cx) + sy (y - cy) < 1/2, that is start + rate t < 0.
-    const float start = sx * (a.x - cx) + sy * (a.y - cy) - 0.5f, rate = sx * dx + sy * dy;
-    if (rate == 0.0f) {
-      if (start >= 0.0f) return false;
-    } else if (rate > 0.0f) {
-      t_out = std::min(t_out, -start / rate);
-    } else {
-      t_in = std::max(t_in, -start / rate);
-    }
-  }
-  return t_in < t_out;
-}
-
-}  // namespace
-
-bool SnapLineEndsToPixels(WindowPoint& start, WindowPoint& end) {
-  const float dx = end.x - start.x, dy = end.y - start.y;
-  const bool x_major = std::fabs(dx) >= std::fabs(dy);
-  auto major = [x_major](WindowPoint& p) -> float& { return x_major ? p.x : p.y; };
-  auto minor = [x_major](WindowPoint& p) -> float& { return x_major ? p.y : p.x; };
-  const float run = major(end) - major(start);
-  const float slope = run != 0.0f ? (minor(end) - minor(start)) / run : 0.0f;
-  const float step = run > 0.0f ? 1.0f : -1.0f;
-  // Whether the line lights a pixel in the slice of the major axis at `slice`: the one it is in at
-  // `end_minor`, or the one where it crosses the slice's centre.
-  auto lights_slice = [&](float slice, float end_minor) {
-    const float at_centre = minor(start) + (slice + 0.5f - major(start)) * slope;
-    for (const float m : {end_minor, at_centre}) {
-      const float pixel = std::floor(m);
-      if (x_major ? LeavesDiamond(start, end, slice, pixel) : LeavesDiamond(start, end, pixel, slice)) return true;
-    }
-    return false;
-  };
-  const float first_slice = std::floor(major(start)), last_slice = std::floor(major(end));
-  const bool lights_first = lights_slice(first_slice, minor(start));
-  const bool lights_last = first_slice == last_slice ? lights_first : lights_slice(last_slice, minor(end));
-  const float first = first_slice + (lights_first ? 0.0f : step);
-  const float last = last_slice - (lights_last ? 0.0f : step);
-  if ((last - first) * step < 0.0f) return false;
-  // The quad's ends: the outer edges of the first and last pixels lit.
-  const float new_start = step > 0.0f ? first : first + 1.0f;
-  const float new_end = step > 0.0f ? last + 1.0f : last;
-  minor(start) += (new_start - major(start)) * slope;
-  minor(end) += (new_end - major(end)) * slope;
-  major(start) = new_start;
-  major(end) = new_end;
-  return true;
-}
-
-PixelSquare SquarePoint(float window_x, float window_y, float size) {
-  const int pixels = std::max(1, static_cast<int>(std::floor(size + 0.5f)));
-  auto low_edge = [pixels](float centre) {
-    // An odd size centres on the pixel the point falls in, an even one on the nearest corner.
-    return pixels % 2 == 1 ? std::floor(centre) - (pixels - 1) / 2 : std::floor(centre + 0.5f) - pixels / 2;
-  };
-  const float left = low_edge(window_x);
-  const float bottom = low_edge(window_y);
-  return {left, bottom, left + pixels, bottom + pixels};
-}
-
 ImmediateMode::ImmediateMode(Backend& backend, ErrorReporter report_error)
     : backend_(backend), report_error_(std::move(report_error)) {
   batch_.reserve(1 << 16);
   batch_indices_.reserve(1 << 17);
 }
 
-void ImmediateMode::ReportError(const std::string& message) const {
+void ImmediateMode::Tell(const std::string& message) const {
   if (report_error_) report_error_(message);
+}
+
+void ImmediateMode::RecordError(GLenum error) {
+  if (first_error_ == GL_NO_ERROR) first_error_ = error;
+}
+
+bool ImmediateMode::RefusedInsideBegin() {
+  if (inside_begin_) RecordError(GL_INVALID_OPERATION);
+  return inside_begin_;
+}
+
+GLenum ImmediateMode::TakeError() {
+  if (RefusedInsideBegin()) return GL_NO_ERROR;
+  const GLenum error = first_error_;
+  first_error_ = GL_NO_ERROR;
+  return error;
 }
 
 std::vector<Matrix4>& ImmediateMode::Stack(GLenum mode) {
@@ -172,39 +76,50 @@ const Matrix4& ImmediateMode::CurrentMatrix(GLenum mode) const {
 }
 
 void ImmediateMode::MatrixMode(GLenum mode) {
+  if (RefusedInsideBegin()) return;
   if (mode != GL_MODELVIEW && mode != GL_PROJECTION) {
-    ReportError("glMatrixMode: only GL_MODELVIEW and GL_PROJECTION are supported");
+    if (mode != GL_TEXTURE) RecordError(GL_INVALID_ENUM);
+    Tell("glMatrixMode: only GL_MODELVIEW and GL_PROJECTION are supported");
     return;
   }
   attributes_.matrix_mode = mode;
 }
 
-void ImmediateMode::LoadIdentity() { CurrentStack().back() = Matrix4::Identity(); }
+void ImmediateMode::LoadIdentity() {
+  if (RefusedInsideBegin()) return;
+  CurrentStack().back() = Matrix4::Identity();
+}
 
 void ImmediateMode::PushMatrix() {
+  if (RefusedInsideBegin()) return;
   std::vector<Matrix4>& stack = CurrentStack();
-  if (stack.size() >= kMaxMatrixDepth) {
-    ReportError("glPushMatrix: stack overflow");
+  if (stack.size() >= kMatrixStackDepth) {
+    RecordError(GL_STACK_OVERFLOW);
+    Tell("glPushMatrix: stack overflow");
     return;
   }
   stack.push_back(stack.back());
 }
 
 void ImmediateMode::PopMatrix() {
+  if (RefusedInsideBegin()) return;
   std::vector<Matrix4>& stack = CurrentStack();
   if (stack.size() <= 1) {
-    ReportError("glPopMatrix: stack underflow");
+    RecordError(GL_STACK_UNDERFLOW);
+    Tell("glPopMatrix: stack underflow");
     return;
   }
   stack.pop_back();
 }
 
 void ImmediateMode::MultMatrix(const Matrix4& matrix) {
+  if (RefusedInsideBegin()) return;
   Matrix4& current = CurrentStack().back();
   current = current * matrix;
 }
 
 void ImmediateMode::Perspective(double fovy, double aspect, double z_near, double z_far) {
+  if (RefusedInsideBegin()) return;
   const PerspectiveResult perspective = web::Perspective(fovy, aspect, z_near, z_far);
   if (perspective.valid) MultMatrix(perspective.matrix);
 }
@@ -217,20 +132,25 @@ void ImmediateMode::Color(float r, float g, float b, float a) {
 }
 
 void ImmediateMode::PointSize(float size) {
-  if (!(size > 0.0f)) return;  // GL_INVALID_VALUE: the size stays
+  if (RefusedInsideBegin()) return;
+  if (!(size > 0.0f)) return RecordError(GL_INVALID_VALUE);
   attributes_.point_size = size;
 }
 
 void ImmediateMode::LineWidth(float width) {
-  if (!(width > 0.0f)) return;
+  if (RefusedInsideBegin()) return;
+  if (!(width > 0.0f)) return RecordError(GL_INVALID_VALUE);
   attributes_.line_width = width;
 }
 
 void ImmediateMode::ShadeModel(GLenum mode) {
-  if (mode == GL_FLAT || mode == GL_SMOOTH) attributes_.shade_model = mode;
+  if (RefusedInsideBegin()) return;
+  if (mode != GL_FLAT && mode != GL_SMOOTH) return RecordError(GL_INVALID_ENUM);
+  attributes_.shade_model = mode;
 }
 
 void ImmediateMode::Enable(GLenum capability, bool on) {
+  if (RefusedInsideBegin()) return;
   switch (capability) {
     case GL_BLEND: attributes_.draw.blend = on; break;
     case GL_DEPTH_TEST: attributes_.draw.depth_test = on; break;
@@ -239,11 +159,12 @@ void ImmediateMode::Enable(GLenum capability, bool on) {
     case GL_LINE_SMOOTH: attributes_.line_smooth = on; break;
     case GL_DITHER: break;  // nothing to dither on 8-bit channels
     default:
-      if (on) ReportError("glEnable: capability " + std::to_string(capability) + " is not supported");
+      if (on) Tell("glEnable: capability " + std::to_string(capability) + " is not supported");
   }
 }
 
-bool ImmediateMode::IsEnabled(GLenum capability) const {
+bool ImmediateMode::IsEnabled(GLenum capability) {
+  if (RefusedInsideBegin()) return false;
   switch (capability) {
     case GL_BLEND: return attributes_.draw.blend;
     case GL_DEPTH_TEST: return attributes_.draw.depth_test;
@@ -255,19 +176,25 @@ bool ImmediateMode::IsEnabled(GLenum capability) const {
 }
 
 void ImmediateMode::BlendFunc(GLenum source, GLenum destination) {
+  if (RefusedInsideBegin()) return;
   attributes_.draw.blend_source = source;
   attributes_.draw.blend_destination = destination;
 }
 
 void ImmediateMode::AlphaFunc(GLenum function, float reference) {
+  if (RefusedInsideBegin()) return;
   attributes_.draw.alpha_function = function;
   attributes_.draw.alpha_reference = std::clamp(reference, 0.0f, 1.0f);
 }
 
-void ImmediateMode::DepthFunc(GLenum function) { attributes_.draw.depth_function = function; }
+void ImmediateMode::DepthFunc(GLenum function) {
+  if (RefusedInsideBegin()) return;
+  attributes_.draw.depth_function = function;
+}
 
 void ImmediateMode::Viewport(int x, int y, int width, int height) {
-  if (width < 0 || height < 0) return;  // GL_INVALID_VALUE
+  if (RefusedInsideBegin()) return;
+  if (width < 0 || height < 0) return RecordError(GL_INVALID_VALUE);
   int* viewport = attributes_.draw.viewport;
   viewport[0] = x;
   viewport[1] = y;
@@ -276,16 +203,18 @@ void ImmediateMode::Viewport(int x, int y, int width, int height) {
 }
 
 void ImmediateMode::ClearColor(float r, float g, float b, float a) {
+  if (RefusedInsideBegin()) return;
   const float values[4] = {r, g, b, a};
   for (int i = 0; i < 4; ++i) attributes_.clear_colour[i] = std::clamp(values[i], 0.0f, 1.0f);
 }
 
 void ImmediateMode::ClearDepth(double depth) {
+  if (RefusedInsideBegin()) return;
   attributes_.clear_depth = static_cast<float>(std::clamp(depth, 0.0, 1.0));
 }
 
 void ImmediateMode::Clear(GLbitfield mask) {
-  if (inside_begin_) return ReportError("glClear inside glBegin/glEnd");
+  if (RefusedInsideBegin()) return Tell("glClear inside glBegin/glEnd");
   Flush();
   backend_.Clear(mask, attributes_.clear_colour, attributes_.clear_depth);
 }
@@ -308,18 +237,19 @@ void ImmediateMode::StartBatchFor(const DrawState& state) {
 }
 
 void ImmediateMode::Begin(GLenum mode) {
-  if (inside_begin_) return ReportError("glBegin inside glBegin/glEnd");
+  if (RefusedInsideBegin()) return Tell("glBegin inside glBegin/glEnd");
   switch (mode) {
     case GL_POINTS: case GL_LINES: case GL_LINE_STRIP: case GL_LINE_LOOP: case GL_TRIANGLES:
     case GL_TRIANGLE_STRIP: case GL_TRIANGLE_FAN: case GL_QUADS: case GL_QUAD_STRIP: case GL_POLYGON:
       break;
     default:
-      return ReportError("glBegin: unknown primitive " + std::to_string(mode));
+      RecordError(GL_INVALID_ENUM);
+      return Tell("glBegin: unknown primitive " + std::to_string(mode));
   }
   inside_begin_ = true;
   primitive_ = mode;
   primitive_vertices_.clear();
-  vertices_in_pair_ = 0;
+  vertices_since_begin_ = 0;
   model_view_projection_ = projection_.back() * modelview_.back();
   StartBatchFor(attributes_.draw);
 }
@@ -329,7 +259,7 @@ void ImmediateMode::Vertex(float x, float y, float z) {
   PendingVertex v;
   v.clip = model_view_projection_ * Vec4{x, y, z, 1.0f};
   for (int i = 0; i < 4; ++i) v.colour[i] = ToColourByte(attributes_.colour[i]);
-  const std::size_t index = vertices_in_pair_++;
+  const std::size_t index = vertices_since_begin_++;
   std::vector<PendingVertex>& held = primitive_vertices_;
 
   switch (primitive_) {
@@ -395,8 +325,11 @@ void ImmediateMode::Vertex(float x, float y, float z) {
 }
 
 void ImmediateMode::End() {
-  if (!inside_begin_) return ReportError("glEnd without glBegin");
-  if (primitive_ == GL_LINE_LOOP && vertices_in_pair_ >= 2) EmitLine(primitive_vertices_[0], first_vertex_);
+  if (!inside_begin_) {
+    RecordError(GL_INVALID_OPERATION);
+    return Tell("glEnd without glBegin");
+  }
+  if (primitive_ == GL_LINE_LOOP && vertices_since_begin_ >= 2) EmitLine(primitive_vertices_[0], first_vertex_);
   inside_begin_ = false;
   primitive_vertices_.clear();
 }
@@ -546,16 +479,19 @@ void ImmediateMode::EmitLine(const PendingVertex& first, const PendingVertex& se
 }
 
 void ImmediateMode::RasterPos(float x, float y, float z, float w) {
+  if (RefusedInsideBegin()) return;
   const Vec4 clip = (projection_.back() * modelview_.back()) * Vec4{x, y, z, w};
   attributes_.raster_valid = !OutsideClipVolume(clip);
   if (attributes_.raster_valid) attributes_.raster_window = ToWindow(clip);
 }
 
 void ImmediateMode::DrawPixels(int width, int height, GLenum format, GLenum type, const void* pixels) {
+  if (RefusedInsideBegin()) return;
+  if (width < 0 || height < 0) return RecordError(GL_INVALID_VALUE);
   if (format != GL_RGBA || type != GL_UNSIGNED_BYTE) {
-    return ReportError("glDrawPixels: only GL_RGBA and GL_UNSIGNED_BYTE are supported");
+    return Tell("glDrawPixels: only GL_RGBA and GL_UNSIGNED_BYTE are supported");
   }
-  if (!attributes_.raster_valid || width <= 0 || height <= 0) return;
+  if (!attributes_.raster_valid || width == 0 || height == 0) return;
   Flush();
   const Vec4& at = attributes_.raster_window;
   backend_.DrawImage(attributes_.draw, static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y)),
@@ -564,28 +500,40 @@ void ImmediateMode::DrawPixels(int width, int height, GLenum format, GLenum type
 }
 
 void ImmediateMode::Bitmap(int width, int height, float xmove, float ymove, const GLubyte* bitmap) {
-  if (width > 0 && height > 0 && bitmap) return ReportError("glBitmap: only an empty bitmap is supported");
+  if (RefusedInsideBegin()) return;
+  if (width < 0 || height < 0) return RecordError(GL_INVALID_VALUE);
+  if (width > 0 && height > 0 && bitmap) return Tell("glBitmap: only an empty bitmap is supported");
   if (!attributes_.raster_valid) return;
   attributes_.raster_window.x += xmove;
   attributes_.raster_window.y += ymove;
 }
 
 void ImmediateMode::ReadPixels(int x, int y, int width, int height, GLenum format, GLenum type, void* pixels) {
+  if (RefusedInsideBegin()) return;
+  if (width < 0 || height < 0) return RecordError(GL_INVALID_VALUE);
   if (format != GL_RGBA || type != GL_UNSIGNED_BYTE) {
-    return ReportError("glReadPixels: only GL_RGBA and GL_UNSIGNED_BYTE are supported");
+    return Tell("glReadPixels: only GL_RGBA and GL_UNSIGNED_BYTE are supported");
   }
-  if (width <= 0 || height <= 0) return;
+  if (width == 0 || height == 0) return;
   Flush();
   backend_.ReadImage(x, y, width, height, static_cast<std::uint8_t*>(pixels));
 }
 
 void ImmediateMode::PushAttrib(GLbitfield mask) {
-  if (attribute_stack_.size() >= 16) return ReportError("glPushAttrib: stack overflow");
+  if (RefusedInsideBegin()) return;
+  if (attribute_stack_.size() >= kAttributeStackDepth) {
+    RecordError(GL_STACK_OVERFLOW);
+    return Tell("glPushAttrib: stack overflow");
+  }
   attribute_stack_.push_back({mask, attributes_});
 }
 
 void ImmediateMode::PopAttrib() {
-  if (attribute_stack_.empty()) return ReportError("glPopAttrib: stack underflow");
+  if (RefusedInsideBegin()) return;
+  if (attribute_stack_.empty()) {
+    RecordError(GL_STACK_UNDERFLOW);
+    return Tell("glPopAttrib: stack underflow");
+  }
   const SavedAttributes saved = attribute_stack_.back();
   attribute_stack_.pop_back();
   const Attributes& old = saved.attributes;
@@ -621,7 +569,8 @@ void ImmediateMode::PopAttrib() {
   if (mask & GL_LIGHTING_BIT) now.shade_model = old.shade_model;
 }
 
-bool ImmediateMode::GetIntegers(GLenum name, GLint* values) const {
+bool ImmediateMode::GetIntegers(GLenum name, GLint* values) {
+  if (RefusedInsideBegin()) return false;
   switch (name) {
     case GL_VIEWPORT: std::copy(std::begin(attributes_.draw.viewport), std::end(attributes_.draw.viewport), values); return true;
     case GL_MATRIX_MODE: values[0] = static_cast<GLint>(attributes_.matrix_mode); return true;
@@ -632,12 +581,13 @@ bool ImmediateMode::GetIntegers(GLenum name, GLint* values) const {
     case GL_MODELVIEW_STACK_DEPTH: values[0] = static_cast<GLint>(modelview_.size()); return true;
     case GL_PROJECTION_STACK_DEPTH: values[0] = static_cast<GLint>(projection_.size()); return true;
     default:
-      ReportError("glGetIntegerv: query " + std::to_string(name) + " is not supported");
+      Tell("glGetIntegerv: query " + std::to_string(name) + " is not supported");
       return false;
   }
 }
 
-bool ImmediateMode::GetFloats(GLenum name, GLfloat* values) const {
+bool ImmediateMode::GetFloats(GLenum name, GLfloat* values) {
+  if (RefusedInsideBegin()) return false;
   switch (name) {
     case GL_MODELVIEW_MATRIX:
     case GL_PROJECTION_MATRIX: {
@@ -648,7 +598,7 @@ bool ImmediateMode::GetFloats(GLenum name, GLfloat* values) const {
     case GL_POINT_SIZE: values[0] = attributes_.point_size; return true;
     case GL_LINE_WIDTH: values[0] = attributes_.line_width; return true;
     default:
-      ReportError("glGetFloatv: query " + std::to_string(name) + " is not supported");
+      Tell("glGetFloatv: query " + std::to_string(name) + " is not supported");
       return false;
   }
 }

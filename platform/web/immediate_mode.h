@@ -8,7 +8,13 @@
 // line whose edges fade with their coverage for GL_LINE_SMOOTH. So points, lines and triangles
 // of any size or width share one kind of draw, and consecutive glBegin/glEnd pairs are drawn
 // together until a state that the fragments see (blending, depth, alpha test, viewport)
-// changes, or the picture is cleared, read or shown.
+// changes, or the picture is cleared, read or shown. How points and lines become pixels is in
+// pixel_rules.h; what the back end does, in draw_backend.h.
+//
+// Errors are kept as GL keeps them: the first one (GL_INVALID_ENUM, GL_INVALID_VALUE,
+// GL_INVALID_OPERATION, GL_STACK_OVERFLOW or GL_STACK_UNDERFLOW) until glGetError takes it; the
+// call that made it changes nothing. What the layer cannot do, or a misuse that would leave the
+// picture wrong, is also told to the page through the error reporter.
 #pragma once
 
 #include <GL/gl.h>
@@ -19,56 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "draw_backend.h"
 #include "matrix.h"
 
 namespace web {
-
-// One corner of a triangle as the back end draws it. shape tells the fragment stage how much of
-// the pixel the primitive covers (see CoverageOf):
-//   w == 0: filled, full coverage;
-//   w > 0:  smoothed line: x = distance across from the line's centre, in pixels; y and z =
-//           distances along from its first and from its last end (negative beyond them);
-//           w = half the line's width;
-//   w < 0:  round point: (x, y) = offset from its centre in pixels; -w = its radius, where
-//           the coverage ends.
-struct DrawVertex {
-  float x, y, z, w;        // clip coordinates
-  std::uint8_t r, g, b, a;  // colour, clamped as GL clamps it
-  float shape[4];
-};
-
-// What the back end must set for a draw; consecutive primitives with equal state share one.
-struct DrawState {
-  bool blend = false;
-  GLenum blend_source = GL_ONE;
-  GLenum blend_destination = GL_ZERO;
-  bool depth_test = false;
-  GLenum depth_function = GL_LESS;
-  bool alpha_test = false;
-  GLenum alpha_function = GL_ALWAYS;
-  float alpha_reference = 0.0f;
-  int viewport[4] = {0, 0, 0, 0};
-
-  bool operator==(const DrawState& other) const;
-  bool operator!=(const DrawState& other) const { return !(*this == other); }
-};
-
-// The fragment coverage the shape of a vertex stands for, as the fragment shader computes it
-// from the interpolated shape: 0 discards the fragment.
-float CoverageOf(const float shape[4]);
-
-class Backend {
- public:
-  virtual ~Backend() = default;
-  // Triangles: each three indices name the corners of one.
-  virtual void DrawTriangles(const DrawState& state, const std::vector<DrawVertex>& vertices,
-                             const std::vector<std::uint32_t>& indices) = 0;
-  virtual void Clear(GLbitfield mask, const float colour[4], float depth) = 0;
-  // An RGBA image (bottom row first) with its lower-left corner at window (x, y) and depth z.
-  virtual void DrawImage(const DrawState& state, int x, int y, float z, int width, int height,
-                         const std::uint8_t* rgba) = 0;
-  virtual void ReadImage(int x, int y, int width, int height, std::uint8_t* rgba) = 0;
-};
 
 class ImmediateMode {
  public:
@@ -95,7 +55,7 @@ class ImmediateMode {
 
   // Fragment state.
   void Enable(GLenum capability, bool on);
-  bool IsEnabled(GLenum capability) const;
+  bool IsEnabled(GLenum capability);
   void BlendFunc(GLenum source, GLenum destination);
   void AlphaFunc(GLenum function, float reference);
   void DepthFunc(GLenum function);
@@ -114,15 +74,20 @@ class ImmediateMode {
 
   void PushAttrib(GLbitfield mask);
   void PopAttrib();
-  bool GetIntegers(GLenum name, GLint* values) const;
+  bool GetIntegers(GLenum name, GLint* values);
   // The matrices (column by column, as GL gives them), the point size and the line width.
-  bool GetFloats(GLenum name, GLfloat* values) const;
+  bool GetFloats(GLenum name, GLfloat* values);
 
   // Draws what is waiting; returns how many draws the back end was asked for since the last call.
   void Flush();
   int TakeDrawCount();
 
-  void ReportError(const std::string& message) const;
+  // glGetError: the first error since the last call, or GL_NO_ERROR.
+  GLenum TakeError();
+
+  // GL's smallest stacks: 32 matrices each, 16 attribute groups.
+  static constexpr std::size_t kMatrixStackDepth = 32;
+  static constexpr std::size_t kAttributeStackDepth = 16;
 
  private:
   struct PendingVertex {
@@ -149,6 +114,14 @@ class ImmediateMode {
     Attributes attributes;
   };
 
+  // Keeps GL's error unless an earlier one is waiting for glGetError.
+  void RecordError(GLenum error);
+  // Records GL_INVALID_OPERATION and answers true inside glBegin/glEnd, where the call is not
+  // allowed.
+  bool RefusedInsideBegin();
+  // Tells the page, through the error reporter, what went wrong.
+  void Tell(const std::string& message) const;
+
   std::vector<Matrix4>& Stack(GLenum mode);
   std::vector<Matrix4>& CurrentStack() { return Stack(attributes_.matrix_mode); }
   Vec4 ToWindow(const Vec4& clip) const;
@@ -163,6 +136,7 @@ class ImmediateMode {
 
   Backend& backend_;
   ErrorReporter report_error_;
+  GLenum first_error_ = GL_NO_ERROR;  // waiting for glGetError
   Attributes attributes_;
   std::vector<SavedAttributes> attribute_stack_;
   std::vector<Matrix4> modelview_{Matrix4::Identity()};
@@ -173,7 +147,7 @@ class ImmediateMode {
   GLenum primitive_ = GL_POINTS;
   Matrix4 model_view_projection_;
   std::vector<PendingVertex> primitive_vertices_;  // of the primitive being assembled
-  std::size_t vertices_in_pair_ = 0;
+  std::size_t vertices_since_begin_ = 0;  // the next vertex's index in the primitive
   PendingVertex first_vertex_{};  // for a line loop's closing segment
 
   // The batch being gathered: a quad's four corners are shared by its two triangles.
@@ -182,26 +156,5 @@ class ImmediateMode {
   DrawState batch_state_;
   int draws_ = 0;
 };
-
-// Where the GL 1.1 rules put a line's quad: the four corners, in window coordinates, of a
-// non-smooth line of the given width (x-major lines are widened vertically, y-major ones
-// horizontally), in the order start-low, start-high, end-high, end-low of the minor axis.
-struct WindowPoint {
-  float x, y;
-};
-void WideLineCorners(WindowPoint start, WindowPoint end, float width, WindowPoint corners[4]);
-
-// A non-smooth line's ends moved along its major axis to whole pixel edges, so that its quad
-// covers the slices of that axis in which the GL diamond-exit rule lights a pixel (as Mesa's
-// llvmpipe does): the start's and end's slices only when the line leaves a pixel's diamond
-// there, every slice between. The ends slide along the line. False when no pixel is lit.
-bool SnapLineEndsToPixels(WindowPoint& start, WindowPoint& end);
-
-// The pixel square a non-smooth point of the given size covers under the GL 1.1 rules, as the
-// window coordinates of its left, bottom, right and top edges.
-struct PixelSquare {
-  float left, bottom, right, top;
-};
-PixelSquare SquarePoint(float window_x, float window_y, float size);
 
 }  // namespace web

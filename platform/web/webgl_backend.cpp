@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <string>
+
+#include "pixel_rules.h"
 
 namespace web {
 
@@ -25,9 +28,11 @@ void main() {
 }
 )";
 
-// The coverage here is CoverageOf in immediate_mode.cpp, which the native tests check; the
-// alpha test compares as GL does, after the coverage has lowered the alpha.
-const char* const kShapeFragmentShader = R"(
+// The coverage is pixel_rules' own GLSL, written from the same constants as CoverageOf, which
+// the native tests check; the alpha test compares as GL does, after the coverage has lowered
+// the alpha.
+std::string ShapeFragmentShader() {
+  return R"(
 #ifdef GL_FRAGMENT_PRECISION_HIGH
 precision highp float;
 #else
@@ -37,17 +42,9 @@ varying vec4 v_colour;
 varying vec4 v_shape;
 uniform int u_alpha_function;  // GL's alpha function less GL_NEVER
 uniform float u_alpha_reference;
-const float kLineFade = 0.5;
-const float kLeastPointCoverage = 1.0 / 255.0;
+)" + CoverageGlsl() + R"(
 void main() {
-  float coverage = 1.0;
-  if (v_shape.w > 0.0) {
-    float across = clamp(v_shape.w + kLineFade - abs(v_shape.x), 0.0, 1.0);
-    coverage = across * clamp(v_shape.y + kLineFade, 0.0, 1.0) * clamp(v_shape.z + kLineFade, 0.0, 1.0);
-  } else if (v_shape.w < 0.0) {
-    float inside = -v_shape.w - length(v_shape.xy);
-    coverage = inside < 0.0 ? 0.0 : clamp(inside, kLeastPointCoverage, 1.0);
-  }
+  float coverage = Coverage(v_shape);
   if (coverage <= 0.0) discard;
   float alpha = v_colour.a * coverage;
   float reference = u_alpha_reference;
@@ -61,6 +58,7 @@ void main() {
   gl_FragColor = vec4(v_colour.rgb, alpha);
 }
 )";
+}
 
 // Filled triangles with no alpha test need neither coverage nor discard: this plainer program
 // lets the rasteriser skip the per-fragment work, which matters for big overlapping quads.
@@ -132,7 +130,7 @@ void SetEnabled(GLenum capability, bool on) {
 std::string WebGlBackend::Start(bool indices_32_bit) {
   indices_32_bit_ = indices_32_bit;
   std::string error;
-  shape_program_ = Link(kShapeVertexShader, kShapeFragmentShader, error);
+  shape_program_ = Link(kShapeVertexShader, ShapeFragmentShader().c_str(), error);
   plain_program_ = Link(kShapeVertexShader, kPlainFragmentShader, error);
   image_program_ = Link(kImageVertexShader, kImageFragmentShader, error);
   if (!error.empty()) return error;

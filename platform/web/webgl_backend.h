@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "immediate_mode.h"
+#include "draw_backend.h"
 
 namespace web {
 
