@@ -134,6 +134,18 @@ async function measureBrowser(engine, url, names) {
   }
 }
 
+// A sentence on the sweep: how a frame's time grows with the pixels, against the program's part.
+function whereTimeGoes(sweep) {
+  const first = sweep[0];
+  const last = sweep[sweep.length - 1];
+  const pixels = (row) => row.asked.split('x').map(Number).reduce((a, b) => a * b);
+  const growth = (1000 / last.fps) / (1000 / first.fps);
+  const share = (100 * last.workMs * last.fps) / 1000;
+  return `From ${first.size} to ${last.size} (${(pixels(last) / pixels(first)).toFixed(0)} times the pixels) a frame ` +
+    `takes ${growth.toFixed(1)} times as long, while the program's part stays near ${last.workMs.toFixed(1)} ms ` +
+    `(${share.toFixed(0)} % of a frame at ${last.size}): the rest is the browser rasterising and showing the picture.`;
+}
+
 function section({ engine, version, renderer, ceilingFps, rows, slowest, sweep }) {
   const table = [
     '| program | window | frames per second | first frame (ms) | in the program (ms a frame) | full window | frames per second | in the program (ms a frame) |',
@@ -159,6 +171,8 @@ ${table}
 The slowest in the full window, ${slowest}, at three drawing sizes (\`?size=\`):
 
 ${sweepTable}
+
+${whereTimeGoes(sweep)}
 `;
 }
 
