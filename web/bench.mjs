@@ -12,6 +12,11 @@ import { startServer } from './serve.mjs';
 const warmUpFrames = 60;
 const measuredMs = 3000;
 const fullWindow = { width: 1920, height: 1080 };
+// The first frame is timed over this many loads, the median kept: a busy machine delays some.
+const loads = 3;
+// The drawing sizes at which the slowest effect is measured again, to show whether its time
+// grows with the pixels (rasterising) or stays (the program and its calls).
+const sweepSizes = ['250x250', '500x500', '1000x1000'];
 // Only a hung page takes this long.
 const ceiling = 300_000;
 
@@ -61,7 +66,24 @@ const median = (values) => {
   return sorted.length ? sorted[Math.floor(sorted.length / 2)] : NaN;
 };
 
-// One view of one effect: { fps, workMs, firstFrameMs, size }.
+// The median time from navigation to the first frame over `loads` loads.
+async function firstFrame(browser, url) {
+  const times = [];
+  for (let n = 0; n < loads; n++) {
+    const page = await browser.newPage();
+    try {
+      await page.goto(url);
+      await page.waitForFunction(() => window.Module?.effetsFirstFrameMs !== undefined || window.Module?.effetsError,
+        { timeout: ceiling, polling: 20 });
+      times.push(await page.evaluate(() => window.Module.effetsFirstFrameMs));
+    } finally {
+      await page.close();
+    }
+  }
+  return median(times);
+}
+
+// One view of one effect: { fps, workMs, size }.
 async function measurePage(browser, url, viewport) {
   const page = await browser.newPage();
   const errors = [];
@@ -71,11 +93,10 @@ async function measurePage(browser, url, viewport) {
     await page.goto(url);
     await page.waitForFunction((frames) => window.Module?.effetsFrame >= frames || window.Module?.effetsError,
       { timeout: ceiling, polling: 100 }, warmUpFrames);
-    const firstFrameMs = await page.evaluate(() => window.Module.effetsFirstFrameMs);
     const result = await page.evaluate(measure, measuredMs);
     const size = await page.evaluate(() => `${canvas.width}×${canvas.height}`);
     if (errors.length) throw new Error(`${url}: ${errors[0]}`);
-    return { fps: result.fps, workMs: median(result.work), firstFrameMs, size };
+    return { fps: result.fps, workMs: median(result.work), size };
   } finally {
     await page.close();
   }
@@ -98,21 +119,47 @@ async function measureBrowser(engine, url, names) {
     for (const name of names) {
       process.stderr.write(`effets: measuring ${name} in ${engine}\n`);
       const own = await measurePage(browser, `${url}${name}.html`, { width: 1280, height: 900 });
+      own.firstFrameMs = await firstFrame(browser, `${url}${name}.html`);
       const full = await measurePage(browser, `${url}${name}.html?view=window`, fullWindow);
       rows.push({ name, own, full });
     }
-    return { engine, version, renderer, ceilingFps, rows };
+    const slowest = rows.reduce((worst, row) => (row.full.fps < worst.full.fps ? row : worst));
+    const sweep = [];
+    for (const size of sweepSizes) {
+      sweep.push({ ...(await measurePage(browser, `${url}${slowest.name}.html?size=${size}`, { width: 1280, height: 900 })), asked: size });
+    }
+    return { engine, version, renderer, ceilingFps, rows, slowest: slowest.name, sweep };
   } finally {
     await close();
   }
 }
 
-function section({ engine, version, renderer, ceilingFps, rows }) {
+// A sentence on the sweep: how a frame's time grows with the pixels, against the program's part.
+function whereTimeGoes(sweep) {
+  const first = sweep[0];
+  const last = sweep[sweep.length - 1];
+  const pixels = (row) => row.asked.split('x').map(Number).reduce((a, b) => a * b);
+  const growth = (1000 / last.fps) / (1000 / first.fps);
+  const share = (100 * last.workMs * last.fps) / 1000;
+  return `From ${first.size} to ${last.size} (${(pixels(last) / pixels(first)).toFixed(0)} times the pixels) a frame ` +
+    `takes ${growth.toFixed(1)} times as long, while the program's part stays near ${last.workMs.toFixed(1)} ms ` +
+    `(${share.toFixed(0)} % of a frame at ${last.size}): the rest is the browser rasterising and showing the picture.`;
+}
+
+function section({ engine, version, renderer, ceilingFps, rows, slowest, sweep }) {
   const table = [
     '| program | window | frames per second | first frame (ms) | in the program (ms a frame) | full window | frames per second | in the program (ms a frame) |',
     '|---|---|--:|--:|--:|---|--:|--:|',
     ...rows.map(({ name, own, full }) => `| ${name} | ${own.size} | ${own.fps.toFixed(1)} | ${own.firstFrameMs.toFixed(0)} | ` +
       `${own.workMs.toFixed(2)} | ${full.size} | ${full.fps.toFixed(1)} | ${full.workMs.toFixed(2)} |`),
+  ].join('\n');
+  const sweepTable = [
+    '| drawing size | pixels | frames per second | ms a frame | in the program (ms a frame) |',
+    '|---|--:|--:|--:|--:|',
+    ...sweep.map((row) => {
+      const [width, height] = row.asked.split('x').map(Number);
+      return `| ${row.size} | ${width * height} | ${row.fps.toFixed(1)} | ${(1000 / row.fps).toFixed(1)} | ${row.workMs.toFixed(2)} |`;
+    }),
   ].join('\n');
   return `## ${engine === 'chromium' ? 'Chromium' : 'Firefox'}
 
@@ -120,6 +167,12 @@ function section({ engine, version, renderer, ceilingFps, rows }) {
 - An empty page gets ${ceilingFps.toFixed(1)} animation frames a second here: no effect can go faster.
 
 ${table}
+
+The slowest in the full window, ${slowest}, at three drawing sizes (\`?size=\`):
+
+${sweepTable}
+
+${whereTimeGoes(sweep)}
 `;
 }
 
@@ -143,7 +196,7 @@ on this machine; run it again on yours to compare.
 Each effect's page runs on the real clock, first at the effect's own window size, then in the
 full-window view at ${fullWindow.width} × ${fullWindow.height} (a pixel ratio of 1). After ${warmUpFrames}
 frames of warm-up its frames are counted for ${measuredMs / 1000} seconds. **First frame** is the time
-from the page's navigation to its first frame shown; **in the program** is the median time of a
+from the page's navigation to its first frame shown, the median of ${loads} loads; **in the program** is the median time of a
 frame in the program and the GL layer (its WebAssembly and its WebGL calls), before the browser
 rasterises and shows what they drew: the rest of a frame's time is the browser's.
 

@@ -76,6 +76,8 @@ function firefoxOptions(extraPrefs) {
       'datareporting.policy.dataSubmissionEnabled': false,
       'toolkit.telemetry.enabled': false,
       'webgl.force-enabled': true,
+      // performance.now() to the microsecond, as Chromium gives it, for the benchmark.
+      'privacy.reduceTimerPrecision': false,
       ...extraPrefs,
     },
   };

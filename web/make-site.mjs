@@ -62,7 +62,9 @@ function parseTable(text) {
 const escapes = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
 const html = (text) => String(text).replace(/[&<>"']/g, (c) => escapes[c]);
 
-function head(title) {
+// preload: the program's files, fetched while the page's own script loads instead of one after
+// another (the first frame waits for all of them).
+function head(title, preload = []) {
   return `<!doctype html>
 <html lang="en">
 <head>
@@ -70,7 +72,7 @@ function head(title) {
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>${html(title)}</title>
 <link rel="icon" href="data:,">
-<link rel="stylesheet" href="effets.css">
+<link rel="stylesheet" href="effets.css">${preload.map((link) => `\n${link}`).join('')}
 </head>`;
 }
 
@@ -99,7 +101,11 @@ function sourceBlock(path, text) {
 }
 
 function effectPage(effect, previous, next, source) {
-  return `${head(`${effect.title} · effets`)}
+  const preload = [
+    `<link rel="preload" href="${html(effect.name)}.js" as="script">`,
+    `<link rel="preload" href="${html(effect.name)}.wasm" as="fetch" type="application/wasm" crossorigin>`,
+  ];
+  return `${head(`${effect.title} · effets`, preload)}
 <body class="effect">
 <header>
   <a class="home" href="index.html">effets</a>

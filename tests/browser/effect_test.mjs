@@ -85,6 +85,17 @@ function checkEffect(name) {
     mesaRun.catch(() => {});  // awaited by the test that needs it
     page = await browser.newPage();
     collectErrors(page, consoleErrors);
+    // The frames the page shows, as its own animation frames see them: a record that does not
+    // depend on when the test looks.
+    await page.evaluateOnNewDocument(() => {
+      window.effetsFramesSeen = [];
+      const look = () => {
+        const frame = window.Module?.effetsFrame;
+        if (frame !== undefined && frame !== window.effetsFramesSeen.at(-1)) window.effetsFramesSeen.push(frame);
+        requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    });
   });
 
   after(async () => {
@@ -108,7 +119,9 @@ function checkEffect(name) {
       { timeout: runCeiling, polling: 100 });
     const stopped = await programState(page);
     assert.equal(stopped.effetsError, undefined);
-    assert.ok(stopped.effetsFrame > firstSeen.effetsFrame, `frame ${stopped.effetsFrame} after ${firstSeen.effetsFrame}`);
+    const seen = await page.evaluate(() => window.effetsFramesSeen);
+    assert.ok(seen.length >= 2 && seen.every((frame, n) => n === 0 || frame > seen[n - 1]),
+      `the frames seen do not advance: ${seen.slice(0, 20).join(' ')}`);
     assert.equal(stopped.effetsFrame, frames);
     assert.ok(stopped.effetsDraws >= 1, `${stopped.effetsDraws} WebGL draws in the last frame`);
     // Ten more animation frames of the page's own: the program draws none of them.

@@ -103,7 +103,8 @@
   // The drawing buffer for the view: ?size, or in a full view the CSS size times the pixel
   // ratio (scaled down to the largest buffer asked for), or the window's own size.
   function fitCanvas() {
-    if (!windowSize) return;
+    // A stopped program draws no more: a new size would only clear its last picture.
+    if (!windowSize || window.Module.effetsStopped) return;
     let size = drawingSize ?? windowSize;
     if (!drawingSize && view !== 'window') {
       const ratio = window.devicePixelRatio || 1;

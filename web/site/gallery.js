@@ -6,7 +6,6 @@
 (function () {
   'use strict';
   const reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
-  const canHover = window.matchMedia('(hover: hover)').matches && !reducedMotion;
   const notice = document.getElementById('notice');
   let live = null;  // the card whose effect runs
 
@@ -53,25 +52,27 @@
 
   for (const card of document.querySelectorAll('.card')) {
     const link = card.querySelector('a');
-    if (canHover) {
-      // A short wait, so that sweeping the pointer across the page starts nothing.
-      let pending = null;
-      card.addEventListener('mouseenter', () => {
-        pending = setTimeout(() => start(card), 150);
-      });
-      card.addEventListener('mouseleave', () => {
+    // A mouse starts an effect by resting on it, after a short wait, so that sweeping the
+    // pointer across the page starts nothing. Asked of each pointer, not of the device, since
+    // a machine may have both a mouse and a touch screen.
+    let pending = null;
+    card.addEventListener('pointerenter', (event) => {
+      if (event.pointerType !== 'mouse' || reducedMotion) return;
+      pending = setTimeout(() => start(card), 150);
+    });
+    card.addEventListener('pointerleave', (event) => {
+      if (event.pointerType !== 'mouse') return;
+      clearTimeout(pending);
+      if (live === card) stop();
+    });
+    // A tap, or a click before the effect runs, starts it; the next opens its page.
+    link.addEventListener('click', (event) => {
+      if (live !== card) {
+        event.preventDefault();
         clearTimeout(pending);
-        if (live === card) stop();
-      });
-    } else {
-      // The first tap starts the effect; the second opens its page.
-      link.addEventListener('click', (event) => {
-        if (live !== card) {
-          event.preventDefault();
-          start(card);
-        }
-      });
-    }
+        start(card);
+      }
+    });
     if (!reducedMotion) link.addEventListener('focus', () => start(card));
     link.addEventListener('blur', () => {
       if (live === card) stop();
