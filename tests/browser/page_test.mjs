@@ -249,6 +249,28 @@ describe(`with reduced motion, in ${engine}`, { concurrency: 1 }, () => {
     }
   });
 
+  test('the gallery starts an effect on a click, not on a resting pointer', async () => {
+    const page = await browser.newPage();
+    try {
+      collectErrors(page, errors);
+      await page.setViewport({ width: 1200, height: 900 });
+      await page.goto(`${siteUrl}index.html`);
+      await page.waitForSelector('#notice:not([hidden])', { timeout: loadCeiling });
+      assert.match(await page.$eval('#notice', (notice) => notice.textContent), /reduced motion/);
+      await page.hover(`.card[data-program="${effect}"] .picture`);
+      // A hover would start its effect from a 150 ms timer; a longer one set after it fires later.
+      await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 500)));
+      assert.equal(await page.$$eval('iframe', (all) => all.length), 0);
+      await page.click(`.card[data-program="${effect}"] .picture`);
+      await page.waitForFunction(
+        (name) => document.querySelector(`.card[data-program="${name}"] iframe`)?.contentWindow.Module?.effetsFrame >= 3,
+        { timeout: loadCeiling, polling: 100 }, effect);
+      assert.equal(new URL(page.url()).pathname, '/index.html');
+    } finally {
+      await page.close();
+    }
+  });
+
   test('no console error, failed request or uncaught exception', () => {
     assert.deepEqual(errors, []);
   });
