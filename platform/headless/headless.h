@@ -41,7 +41,7 @@
 // changes the size in between.
 //
 // Driving it from a test: run `build/bin/P_headless -frames 6 -png-every 1 -out DIR` and read
-// DIR/frame-00001.png ... DIR/frame-00006.png (tests/image_support.h reads them). A test may also
+// DIR/frame-00001.png ... DIR/frame-00006.png (tests/image/image_support.h reads them). A test may also
 // link this library and call the GLUT functions itself: every glutInit starts afresh.
 #pragma once
 

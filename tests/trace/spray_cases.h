@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "expected.h"
+#include "first_generation.h"
 #include "program.h"
 #include "shell/particle.h"
 #include "shell/random.h"
@@ -75,12 +76,8 @@ TEST_P(Sprays, FirstGenerationLiesOnTheUnitRingWithNoColourOrLife) {
   ExampleRand rand;
   for (int n = 0; n < row.pool; ++n) {
     const int k = rand();
-    const float theta = F((30.0 * k + 30.0) / double(565.4867f));
     const Particle& p = particles[n];
-    EXPECT_EQ(p.x, F(std::cos(double(theta)))) << n;
-    EXPECT_EQ(p.y, F(std::sin(double(theta)))) << n;
-    EXPECT_EQ(p.vx, F(50 * std::cos(double(theta)))) << n;
-    EXPECT_EQ(p.vy, F(50 * std::sin(double(theta)))) << n;
+    ExpectLeavingTheUnitRing(p, RingAngleRounded(k), 50, n);
     EXPECT_EQ(p.age, 0.0f) << n;
     // The colour and life fields are never written: the spray has no colour phase.
     EXPECT_EQ(p.r, 0.0f) << n;
@@ -134,7 +131,7 @@ TEST_P(Sprays, RespawnPutsTheParticleBackOnTheRingWithTheNextDraw) {
   ExampleRand rand;
   for (int n = 0; n < row.pool; ++n) rand();
   trace::Frame();
-  const float theta = F((30.0 * rand() + 30.0) / double(565.4867f));
+  const float theta = RingAngleRounded(rand());
   EXPECT_EQ(particles[3].x, F(std::cos(double(theta))));
   EXPECT_EQ(particles[3].vy, F(50 * std::sin(double(theta))));
   EXPECT_EQ(particles[3].age, 0.0f);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "expected.h"
+#include "first_generation.h"
 #include "particle_match.h"
 #include "program.h"
 #include "shell/particle.h"
@@ -42,7 +43,7 @@ namespace streak {
 // The particle that draw k spawns at the given phase, from the formulas: the angle in double,
 // each coordinate rounded to a float, the speeds five times the rounded coordinates.
 inline Particle Spawn(const StreakProgram& row, int k, float phase) {
-  const double theta = (30.0 * k + 30.0) / double(565.4867f);
+  const double theta = RingAngle(k);
   const float c = F(std::cos(theta));
   const float s = F(std::sin(theta));
   return Particle{c,

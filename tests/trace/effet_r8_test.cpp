@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "expected.h"
+#include "first_generation.h"
 #include "program.h"
 #include "shell/particle.h"
 #include "shell/random.h"
@@ -43,10 +44,8 @@ TEST_F(EffetR8, FirstGenerationLiesOnTheUnitRingInTheColourOfPhaseZero) {
   ExampleRand rand;
   for (int n = 0; n < kPool; ++n) {
     const int k = rand();
-    const float theta = F((30.0 * k + 30.0) / double(565.4867f));
     const Particle2D& p = particles[n];
-    EXPECT_EQ(p.x, F(std::cos(double(theta)))) << n;
-    EXPECT_EQ(p.y, F(std::sin(double(theta)))) << n;
+    ExpectOnTheUnitRing(p, RingAngleRounded(k), n);
     EXPECT_EQ(p.vx, 50 * p.x) << n;
     EXPECT_EQ(p.vy, 50 * p.y) << n;
     EXPECT_EQ(p.r, 1.0f) << n;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "expected.h"
+#include "first_generation.h"
 #include "program.h"
 #include "shell/particle.h"
 #include "shell/random.h"
@@ -108,12 +109,8 @@ TEST_P(Bursts, FirstGenerationLiesOnTheUnitRingInTheColourOfPhaseZero) {
   ExampleRand rand;
   for (int n = 0; n < row.pool; ++n) {
     const int k = rand();
-    const float theta = F((30.0 * k + 30.0) / double(565.4867f));
     const Particle& p = particles[n];
-    EXPECT_EQ(p.x, F(std::cos(double(theta)))) << n;
-    EXPECT_EQ(p.y, F(std::sin(double(theta)))) << n;
-    EXPECT_EQ(p.vx, F(10 * std::cos(double(theta)))) << n;
-    EXPECT_EQ(p.vy, F(10 * std::sin(double(theta)))) << n;
+    ExpectLeavingTheUnitRing(p, RingAngleRounded(k), 10, n);
     EXPECT_NEAR(p.x * p.x + p.y * p.y, 1.0, 1e-6) << n;
     EXPECT_EQ(p.r, 1.0f) << n;
     EXPECT_EQ(p.g, 0.0f) << n;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "expected.h"
+#include "first_generation.h"
 #include "particle_match.h"
 #include "program.h"
 #include "shell/particle.h"
@@ -26,7 +27,7 @@ constexpr int kPool = 500;
 // The particle that draw k spawns at the given phase: the raw draw as the angle, in double; z the
 // product of the double cosine and sine; each rounded once where it is stored.
 Particle Spawn(int k, float phase) {
-  const double theta = k / double(565.4867f);
+  const double theta = k / double(kDrawsPerRadian);
   const double c = std::cos(theta);
   const double s = std::sin(theta);
   return Particle{F(c),

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "expected.h"
+#include "first_generation.h"
 #include "program.h"
 #include "shell/particle.h"
 #include "shell/random.h"
@@ -53,12 +54,8 @@ TEST_F(EffetR5, FirstGenerationTakesDirectionAccelerationAndSizeFromThreeDrawsIn
     const int k = rand();
     const int k_param = rand();
     const int k_size = rand();
-    const float theta = F((30.0 * k + 30.0) / double(565.4867f));
     const SizedParticle& p = particles[n];
-    EXPECT_EQ(p.x, F(std::cos(double(theta)))) << n;
-    EXPECT_EQ(p.y, F(std::sin(double(theta)))) << n;
-    EXPECT_EQ(p.vx, F(10 * std::cos(double(theta)))) << n;
-    EXPECT_EQ(p.vy, F(10 * std::sin(double(theta)))) << n;
+    ExpectLeavingTheUnitRing(p, RingAngleRounded(k), 10, n);
     EXPECT_EQ(p.param, F(0.001 * k_param - 10)) << n;
     EXPECT_EQ(p.size, F(0.0003 * k_size)) << n;
     EXPECT_EQ(p.r, 1.0f) << n;
@@ -79,7 +76,7 @@ TEST_F(EffetR5, SizeDrawOfZeroGivesSizeZero) {
   ASSERT_EQ(rand(), 0);
   SeedRand(seed);
   InitParticle(&particles[0]);
-  EXPECT_EQ(particles[0].x, F(std::cos(double(F((30.0 * k + 30.0) / double(565.4867f))))));
+  EXPECT_EQ(particles[0].x, F(std::cos(double(RingAngleRounded(k)))));
   EXPECT_EQ(particles[0].param, F(0.001 * k_param - 10));
   EXPECT_EQ(particles[0].size, 0.0f);
 }
@@ -171,7 +168,7 @@ TEST_F(EffetR5, RespawnIsDecidedByThisFramesSign) {
       const int k = rand();
       const int k_param = rand();
       const int k_size = rand();
-      const float theta = F((30.0 * k + 30.0) / double(565.4867f));
+      const float theta = RingAngleRounded(k);
       EXPECT_EQ(particles[n].y, F(std::sin(double(theta)))) << n;
       EXPECT_EQ(particles[n].param, F(0.001 * k_param - 10)) << n;
       EXPECT_EQ(particles[n].size, F(0.0003 * k_size)) << n;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "expected.h"
+#include "first_generation.h"
 #include "particle_match.h"
 #include "program.h"
 #include "shell/particle.h"
@@ -26,7 +27,7 @@ constexpr int kPool = 1000;
 // The spark that draw k spawns at the given phase: the angle a float quotient of the raw draw,
 // its cosine and sine rounded to floats before they are scaled by 15.
 Particle2D Spawn(int k, float phase) {
-  const float theta = float(k) / 565.4867f;
+  const float theta = DrawAngle(k);
   const float c = F(std::cos(double(theta)));
   const float s = F(std::sin(double(theta)));
   return Particle2D{0,

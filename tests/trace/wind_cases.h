@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "expected.h"
+#include "first_generation.h"
 #include "particle_match.h"
 #include "program.h"
 #include "shell/particle.h"
@@ -38,7 +39,7 @@ namespace wind {
 // quotient, its cosine and sine rounded to floats before they are scaled. z and vz play no part,
 // so they are taken from `unread`.
 inline Particle Spawn(int k, int m, float phase, const Particle& unread) {
-  const float theta = float(k) / 565.4867f;
+  const float theta = DrawAngle(k);
   const float c = F(std::cos(double(theta)));
   const float s = F(std::sin(double(theta)));
   return Particle{0,
