@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -153,18 +151,6 @@ TEST(Gallery, HasAStillForEveryProgramTheBuildMakesAndNoOther) {
     if (entry.path().extension() == ".png") stills.insert(entry.path().stem().string());
   }
   EXPECT_EQ(stills, kBuilt) << "./effets gallery makes the stills anew";
-}
-
-TEST(Gallery, ChoosesFramesOnlyForProgramsTheBuildMakes) {
-  std::ifstream script(std::filesystem::path(EFFETS_SOURCE_DIR) / "tools/gallery");
-  ASSERT_TRUE(script) << "tools/gallery cannot be read";
-  const std::string text{std::istreambuf_iterator<char>(script), std::istreambuf_iterator<char>()};
-  const std::regex choice(R"(\[([a-z0-9_]+)\]=[0-9]+)");
-  int choices = 0;
-  for (std::sregex_iterator it(text.begin(), text.end(), choice), end; it != end; ++it, ++choices) {
-    EXPECT_EQ(kBuilt.count((*it)[1].str()), 1u) << "tools/gallery chooses a frame for " << (*it)[1].str();
-  }
-  EXPECT_GT(choices, 0) << "no frame choices found: has tools/gallery's still_frame table changed its form?";
 }
 
 // The phase of disco's colours stops growing in single precision during frame 1907; from then on

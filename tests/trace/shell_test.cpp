@@ -80,6 +80,14 @@ TEST(ShellTable, NamesExactlyTheProgramsTheBuildMakes) {
   EXPECT_EQ(built, in_table);
 }
 
+// The gallery's stills and the browser checks draw each program up to the frame its row names
+// (effets_list --still-frames): a frame it draws, never none.
+TEST(ShellTable, NamesAStillFrameForEveryProgram) {
+  for (std::size_t n = 0; n < kShellSettingsCount; ++n) {
+    EXPECT_GE(kShellSettings[n].still_frame, 1) << kShellSettings[n].program;
+  }
+}
+
 // The start-up table that the tests hold each program to names the same programs, once each.
 TEST(StartUpTable, NamesExactlyTheProgramsTheBuildMakes) {
   std::set<std::string> in_table;
