@@ -35,10 +35,18 @@ run_tests() {
     counts+=("$label $ran/$total")
     [ "$ran" -gt 0 ] || empty+=("$label")
   done
+  # The skipped tests, one line a reason: how many, and the first few by name.
+  local -A skipped_for=() count_for=()
   for name in "${!outcome[@]}"; do
     [ "${outcome[$name]}" = notrun ] || continue
     skipped=$((skipped + 1))
     reason="${why[$name]:-no reason given}"
+    count_for["$reason"]=$((${count_for[$reason]:-0} + 1))
+    [ "${count_for[$reason]}" -gt 3 ] || skipped_for["$reason"]+="${skipped_for[$reason]:+, }$name"
+  done
+  for reason in "${!count_for[@]}"; do
+    name="${skipped_for[$reason]}"
+    [ "${count_for[$reason]}" -le 3 ] || name+=" and $((count_for[$reason] - 3)) more"
     say "skipped $name: $reason"
     if [ "${CI:-}" = true ] && [[ "$reason" == missing* ]]; then
       say "a test skipped for something missing fails the run under CI"
