@@ -61,6 +61,15 @@ bool HasTitle(Display* display, Window window, const std::string& title) {
   return same;
 }
 
+// A window the tests ask about may be gone by the time the server answers (a program ending, a
+// window manager's frame being replaced): the call then fails and the caller sees that, instead
+// of Xlib's default handler ending the test process. Any other error is still fatal.
+XErrorHandler xlib_default_handler = nullptr;
+int IgnoreVanishedWindows(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+  return xlib_default_handler ? xlib_default_handler(display, error) : 0;
+}
+
 }  // namespace
 
 XServer::XServer(const std::string& screen) {
@@ -116,6 +125,8 @@ XServer::XServer(const std::string& screen) {
   name_ = ":" + number;
   display_ = XOpenDisplay(name_.c_str());
   if (!display_) throw std::runtime_error("cannot connect to Xvfb on " + name_);
+  const XErrorHandler previous = XSetErrorHandler(IgnoreVanishedWindows);
+  if (previous != IgnoreVanishedWindows) xlib_default_handler = previous;
 }
 
 XServer::~XServer() {
@@ -213,7 +224,7 @@ std::optional<Window> FindWindow(Display* display, const std::string& title, std
 }
 
 Rect Geometry(Display* display, Window window) {
-  XWindowAttributes attributes;
+  XWindowAttributes attributes{};  // all zero for a window that is gone
   XGetWindowAttributes(display, window, &attributes);
   Rect rect;
   Window child;

@@ -77,9 +77,11 @@ TEST_P(RealWindow, KeepsRunningAndDrawingThroughResizes) {
     EXPECT_EQ(rect.width, shape.width);
     EXPECT_EQ(rect.height, shape.height);
     if (shape.width > 1) {
-      EXPECT_TRUE(WaitForDrawing(window)) << "black after a resize to " << shape.width << "x" << shape.height;
+      EXPECT_TRUE(WaitForDrawing(window)) << "black after a resize to " << shape.width << "x" << shape.height
+                                          << "; the program " << Describe(*program);
       EXPECT_TRUE(WaitForFramesAfterResize(x.display(), window))
-          << "stopped drawing after a resize to " << shape.width << "x" << shape.height;
+          << "stopped drawing after a resize to " << shape.width << "x" << shape.height << "; the program "
+          << Describe(*program);
     }
   }
 }
