@@ -1,6 +1,6 @@
-// The GLUT calls the programs make, answered over OSMesa: one window rendered into memory, a
-// virtual elapsed-time clock, an emulated double buffer and a main loop that runs a fixed number
-// of frames, writes the frames asked for as PNGs and returns.
+// GLUT over OSMesa, what is this platform's own (the rest is glut_core's): one window rendered
+// into memory, a virtual elapsed-time clock, an emulated double buffer and a main loop that runs
+// a fixed number of frames, writes the frames asked for as PNGs and returns.
 #define GL_GLEXT_PROTOTYPES
 #include <GL/osmesa.h>
 #include <GL/glut.h>
@@ -14,8 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "headless.h"
 #include "back_buffer_age.h"
+#include "glut_core/glut_core.h"
+#include "headless.h"
 #include "png_file.h"
 
 namespace headless {
@@ -47,18 +48,12 @@ Pixels Resized(const Pixels& old, Size old_size, Size new_size) {
 struct Window {
   std::string program = "headless";
   Options options;
-  Size requested_size{300, 300};
-  unsigned display_mode = GLUT_RGB | GLUT_SINGLE;
   Size size;
   OSMesaContext context = nullptr;
   Pixels back;   // what GL renders into
   Pixels front;  // what the window shows
-  void (*reshape)(int, int) = nullptr;
-  void (*display)() = nullptr;
-  bool redisplay_pending = false;
-  // GLUT's elapsed time is an int of milliseconds; this one runs on past 2^31 by wrapping as a
-  // 32-bit count, as a real clock would after 24.8 days, and as FrameDelta expects.
-  std::uint32_t clock_ms = 0;
+  // Milliseconds on the virtual clock; glut_core wraps its readings as GLUT's int does.
+  long long clock_ms = 0;
   SwapMode swap = SwapMode::Exchange;  // what the next glutSwapBuffers does
   // Which swap's frame each buffer holds, counting swaps from 1; 0: none drawn (or a resize
   // has cut it).
@@ -112,15 +107,7 @@ void WriteFrame(int frame) {
   if (!error.empty()) Fail(window.program + ": " + error);
 }
 
-// A frame of the main loop: the display callback, if a redisplay is pending.
-void RunFrame() {
-  if (window.redisplay_pending && window.display) {
-    window.redisplay_pending = false;
-    window.display();
-  }
-}
-
-void StepClock() { window.clock_ms += static_cast<std::uint32_t>(window.options.ms_per_frame); }
+void StepClock() { window.clock_ms += window.options.ms_per_frame; }
 
 }  // namespace
 
@@ -133,14 +120,13 @@ void ResizeWindow(Size size) {
   window.back_frame = window.front_frame = 0;
   BindBackBuffer();
   UploadToBackBuffer(window.back);
-  window.redisplay_pending = true;
-  if (window.reshape) window.reshape(size.width, size.height);
+  glut_core::Show(size);
 }
 
 void RunMoreFrames(int frames) {
   if (!window.context) Fail(window.program + ": RunMoreFrames before glutCreateWindow");
   for (int frame = 0; frame < frames; ++frame) {
-    RunFrame();
+    glut_core::RunFrame();
     StepClock();
   }
   glFinish();
@@ -153,36 +139,28 @@ using headless::window;
 void glutInit(int* argc, char** argv) {
   if (window.context) OSMesaDestroyContext(window.context);
   window = headless::Window{};
+  glut_core::Start();
   if (*argc > 0 && argv[0]) window.program = std::filesystem::path(argv[0]).filename().string();
   headless::ParseResult parsed = headless::ParseOptions(argc, argv);
   if (!parsed.error.empty()) headless::Fail(window.program + ": " + parsed.error);
   window.options = std::move(parsed.options);
-  window.clock_ms = static_cast<std::uint32_t>(window.options.first_ms.value_or(window.options.ms_per_frame));
+  window.clock_ms = window.options.first_ms.value_or(window.options.ms_per_frame);
   window.swap = window.options.swap;
 }
 
-void glutInitWindowSize(int width, int height) { window.requested_size = {width, height}; }
-
-void glutInitWindowPosition(int, int) {}  // no screen to place it on
-
-void glutInitDisplayMode(unsigned int mode) { window.display_mode = mode; }
-
 int glutCreateWindow(const char*) {
-  window.size = window.options.size.value_or(window.requested_size);
-  const GLint depth_bits = (window.display_mode & GLUT_DEPTH) ? 24 : 0;
+  const glut_core::Window& asked = glut_core::TheWindow();
+  window.size = window.options.size.value_or(asked.requested);
+  const GLint depth_bits = (asked.display_mode & GLUT_DEPTH) ? 24 : 0;
   window.context = OSMesaCreateContextExt(OSMESA_RGBA, depth_bits, 0, 0, nullptr);
   if (!window.context) headless::Fail(window.program + ": OSMesa cannot create a context");
   window.back = headless::BlankPixels(window.size);
   window.front = headless::BlankPixels(window.size);
   headless::BindBackBuffer();
+  // Until the first Reshape, the window's size is the one it was made with.
+  glut_core::TheWindow().size = window.size;
   return 1;
 }
-
-void glutReshapeFunc(void (*callback)(int, int)) { window.reshape = callback; }
-
-void glutDisplayFunc(void (*callback)()) { window.display = callback; }
-
-void glutPostRedisplay() { window.redisplay_pending = true; }
 
 void glutSwapBuffers() {
   glFinish();
@@ -205,20 +183,7 @@ int BackBufferAge() {
   return window.swaps - window.back_frame + 1;
 }
 
-int glutGet(GLenum query) {
-  switch (query) {
-    case GLUT_ELAPSED_TIME:
-      return static_cast<int>(window.clock_ms);  // the same 32 bits, wrapped into an int
-    case GLUT_WINDOW_WIDTH:
-      return window.size.width;
-    case GLUT_WINDOW_HEIGHT:
-      return window.size.height;
-    case GLUT_INIT_DISPLAY_MODE:
-      return static_cast<int>(window.display_mode);
-    default:
-      return 0;
-  }
-}
+long long glut_core::ElapsedMilliseconds() { return window.clock_ms; }
 
 void glutMainLoop() {
   if (!window.context) headless::Fail(window.program + ": glutMainLoop before glutCreateWindow");
@@ -231,8 +196,7 @@ void glutMainLoop() {
   }
 
   // The window is shown: GLUT reshapes it once before the first frame.
-  window.redisplay_pending = true;
-  if (window.reshape) window.reshape(window.size.width, window.size.height);
+  glut_core::Show(window.size);
   for (int frame = 1; frame <= window.options.frames; ++frame) {
     for (const headless::Resize& resize : window.options.resizes) {
       if (resize.before_frame == frame) headless::ResizeWindow(resize.size);
@@ -240,7 +204,7 @@ void glutMainLoop() {
     for (const headless::SwapChange& change : window.options.swap_changes) {
       if (change.from_frame == frame) window.swap = change.swap;
     }
-    headless::RunFrame();
+    glut_core::RunFrame();
     if (headless::WantsPng(frame)) headless::WriteFrame(frame);
     headless::StepClock();
   }

@@ -49,14 +49,13 @@
 #include <string>
 #include <vector>
 
+#include "glut_core/glut_core.h"
+
 namespace headless {
 
 enum class SwapMode { Copy, Exchange };
 
-struct Size {
-  int width = 0;
-  int height = 0;
-};
+using Size = glut_core::Size;
 
 struct Resize {
   int before_frame = 0;  // 1-based

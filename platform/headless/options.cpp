@@ -1,5 +1,4 @@
 // The headless platform's command line: GLUT-style options, read and removed by glutInit.
-#include <charconv>
 #include <string_view>
 
 #include "headless.h"
@@ -8,32 +7,9 @@ namespace headless {
 
 namespace {
 
-// A whole decimal integer in [minimum, maximum], nothing before or after it.
-std::optional<int> ParseInt(std::string_view text, int minimum, int maximum) {
-  int value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, status] = std::from_chars(text.data(), end, value);
-  if (text.empty() || status != std::errc() || stop != end || value < minimum || value > maximum) {
-    return std::nullopt;
-  }
-  return value;
-}
+using glut_core::ParseWhole;
 
 constexpr int kLargestSide = 8192;
-
-// "WxH" with both sides in 1..8192; with allow_position, an optional "+X+Y" after it.
-std::optional<Size> ParseSize(std::string_view text, bool allow_position = false) {
-  if (allow_position) {
-    const auto plus = text.find_first_of("+-");
-    if (plus != std::string_view::npos) text = text.substr(0, plus);
-  }
-  const auto x = text.find('x');
-  if (x == std::string_view::npos) return std::nullopt;
-  const auto width = ParseInt(text.substr(0, x), 1, kLargestSide);
-  const auto height = ParseInt(text.substr(x + 1), 1, kLargestSide);
-  if (!width || !height) return std::nullopt;
-  return Size{*width, *height};
-}
 
 std::optional<SwapMode> ParseSwapMode(std::string_view text) {
   if (text == "copy") return SwapMode::Copy;
@@ -46,21 +22,11 @@ template <typename Change, typename Parse>
 std::optional<Change> ParseAtFrame(std::string_view text, Parse parse) {
   const auto colon = text.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
-  const auto frame = ParseInt(text.substr(0, colon), 1, 1 << 30);
+  const auto frame = ParseWhole(text.substr(0, colon), 1, 1 << 30);
   const auto value = parse(text.substr(colon + 1));
   if (!frame || !value) return std::nullopt;
   return Change{*frame, *value};
 }
-
-// GLUT's own options, which mean nothing without a window system; the flag says whether a value follows.
-struct WindowSystemOption {
-  std::string_view name;
-  bool takes_value;
-};
-constexpr WindowSystemOption kWindowSystemOptions[] = {
-    {"-display", true}, {"-iconic", false}, {"-direct", false},
-    {"-indirect", false}, {"-sync", false}, {"-gldebug", false},
-};
 
 // The platform's own options, each followed by a value.
 constexpr std::string_view kValueOptions[] = {
@@ -94,13 +60,13 @@ ParseResult ParseOptions(int* argc, char** argv) {
       return result;
     };
 
-    bool matched_window_system_option = false;
-    for (const auto& option : kWindowSystemOptions) {
-      if (name != option.name) continue;
-      if (option.takes_value && ++n >= *argc) return fail("option '" + std::string(name) + "' needs a value");
-      matched_window_system_option = true;
+    // GLUT's own options mean nothing without a window system, but -geometry's size.
+    if (name != "-geometry") {
+      if (const std::optional<bool> takes_value = glut_core::GlutOptionTakesValue(name)) {
+        if (*takes_value && ++n >= *argc) return fail("option '" + std::string(name) + "' needs a value");
+        continue;
+      }
     }
-    if (matched_window_system_option) continue;
 
     if (name == "-no-png") {
       options.write_png = false;
@@ -119,19 +85,20 @@ ParseResult ParseOptions(int* argc, char** argv) {
     };
 
     if (name == "-frames") {
-      const auto frames = ParseInt(value, 1, 1 << 24);
+      const auto frames = ParseWhole(value, 1, 1 << 24);
       if (!frames) return bad_value();
       options.frames = *frames;
     } else if (name == "-ms-per-frame") {
-      const auto step = ParseInt(value, 0, 1 << 20);
+      const auto step = ParseWhole(value, 0, 1 << 20);
       if (!step) return bad_value();
       options.ms_per_frame = *step;
     } else if (name == "-first-ms") {
-      const auto first = ParseInt(value, 0, 1 << 30);
+      const auto first = ParseWhole(value, 0, 1 << 30);
       if (!first) return bad_value();
       options.first_ms = *first;
     } else if (name == "-size" || name == "-geometry") {
-      const auto size = ParseSize(value, name == "-geometry");
+      const auto size = name == "-geometry" ? glut_core::ParseGeometrySize(value, kLargestSide)
+                                            : glut_core::ParseSize(value, kLargestSide);
       if (!size) return bad_value();
       options.size = *size;
     } else if (name == "-swap") {
@@ -143,14 +110,14 @@ ParseResult ParseOptions(int* argc, char** argv) {
       if (!change) return bad_value();
       options.swap_changes.push_back(*change);
     } else if (name == "-png-every") {
-      const auto every = ParseInt(value, 1, 1 << 24);
+      const auto every = ParseWhole(value, 1, 1 << 24);
       if (!every) return bad_value();
       options.png_every = *every;
     } else if (name == "-out") {
       if (value.empty()) return bad_value();
       options.out_dir = std::string(value);
     } else if (name == "-resize-at") {
-      const auto resize = ParseAtFrame<Resize>(value, [](std::string_view size) { return ParseSize(size); });
+      const auto resize = ParseAtFrame<Resize>(value, [](std::string_view size) { return glut_core::ParseSize(size, kLargestSide); });
       if (!resize) return bad_value();
       options.resizes.push_back(*resize);
     }

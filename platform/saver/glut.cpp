@@ -1,5 +1,5 @@
-// The GLUT calls the programs make, answered over GLX in the host's window: a context for the
-// window's own visual, the real elapsed-time clock, and a main loop that follows the window's
+// GLUT over GLX in the host's window, what is this platform's own (the rest is glut_core's): a
+// context for the window's own visual, the real elapsed-time clock, and a main loop that follows the window's
 // size, keeps to the frame's pace, rests while the window cannot be seen and ends cleanly when
 // asked to or when the window goes away.
 #include <GL/glut.h>
@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "glut_core/glut_core.h"
 #include "saver.h"
 
 namespace {
@@ -25,18 +26,14 @@ using Clock = std::chrono::steady_clock;
 
 struct Host {
   std::string program = "effets";
-  unsigned display_mode = GLUT_RGB | GLUT_SINGLE;
   Display* display = nullptr;
   Window window = 0;
   GLXContext context = nullptr;
   bool double_buffered = false;
-  int width = 0, height = 0;
+  glut_core::Size size;  // the window's latest size, as its events tell
   bool gone = false;  // the window was destroyed
   bool mapped = true;     // the window is mapped
   bool obscured = false;  // wholly covered by other windows
-  void (*reshape)(int, int) = nullptr;
-  void (*display_callback)() = nullptr;
-  bool redisplay_pending = false;
   Clock::time_point start = Clock::now();
   Clock::duration frame_time{};  // the least time a frame takes
   Clock::time_point next_frame;  // the deadline of the next frame
@@ -170,28 +167,15 @@ void JudgeErrors() {
   Fail("X error: " + std::string(text) + " (request " + std::to_string(pending_error->request_code) + ")", 1);
 }
 
-void ShowSize(int width, int height) {
-  host.width = width;
-  host.height = height;
-  host.redisplay_pending = true;
-  if (host.reshape) {
-    host.reshape(width, height);
-  } else {
-    glViewport(0, 0, width, height);  // GLUT's own answer when no Reshape is registered
-  }
-}
-
-// Takes every event that has come, and shows the window's latest size if it changed.
+// Takes every event that has come, keeping the window's latest size.
 void HandleEvents() {
-  int width = host.width, height = host.height;
   while (XPending(host.display) > 0) {
     XEvent event;
     XNextEvent(host.display, &event);
     if (event.xany.window != host.window) continue;
     switch (event.type) {
       case ConfigureNotify:
-        width = event.xconfigure.width;
-        height = event.xconfigure.height;
+        host.size = {event.xconfigure.width, event.xconfigure.height};
         break;
       case DestroyNotify:
         host.gone = true;
@@ -211,7 +195,6 @@ void HandleEvents() {
         break;
     }
   }
-  if (!host.gone && (width != host.width || height != host.height)) ShowSize(width, height);
 }
 
 // Sleeps until an event comes, a signal interrupts or the time is up (none: no limit).
@@ -306,7 +289,7 @@ void DrawFrameRate() {
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
-  glOrtho(0, host.width, 0, host.height, -1, 1);
+  glOrtho(0, host.size.width, 0, host.size.height, -1, 1);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
@@ -314,7 +297,7 @@ void DrawFrameRate() {
   glPushMatrix();
   glLoadIdentity();
 
-  glViewport(0, 0, host.width, host.height);
+  glViewport(0, 0, host.size.width, host.size.height);
   for (GLenum capability : {GL_ALPHA_TEST, GL_BLEND, GL_COLOR_LOGIC_OP, GL_COLOR_MATERIAL, GL_CULL_FACE, GL_DEPTH_TEST,
                             GL_DITHER, GL_FOG, GL_LIGHTING, GL_LINE_SMOOTH, GL_POLYGON_SMOOTH, GL_POLYGON_STIPPLE,
                             GL_SCISSOR_TEST, GL_STENCIL_TEST, GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_GEN_S,
@@ -359,6 +342,7 @@ void glutInit(int* argc, char** argv) {
     host.program = path.substr(path.find_last_of('/') + 1);
   }
   host.start = Clock::now();
+  glut_core::Start();
   const saver::ParseResult parsed = saver::ParseOptions(argc, argv);
   if (!parsed.error.empty()) Fail(parsed.error, 2);
   if (parsed.options.help) {
@@ -380,8 +364,7 @@ void glutInit(int* argc, char** argv) {
     Fail("no window " + Hex(host.window) + " on display '" + DisplayString(host.display) + "'", 2);
   }
   if (attributes.c_class == InputOnly) Fail("window " + Hex(host.window) + " is input-only: nothing can be drawn in it", 2);
-  host.width = attributes.width;
-  host.height = attributes.height;
+  host.size = {attributes.width, attributes.height};
   host.mapped = attributes.map_state != IsUnmapped;
 
   struct sigaction action {};
@@ -393,14 +376,9 @@ void glutInit(int* argc, char** argv) {
   host.show_frame_rate = parsed.options.show_frame_rate;
 }
 
-// The host's window keeps its own size and place.
-void glutInitWindowSize(int, int) {}
-void glutInitWindowPosition(int, int) {}
-
-void glutInitDisplayMode(unsigned int mode) { host.display_mode = mode; }
-
 // The context is made for the visual the window already has: GLX draws into a window only
-// through its own visual.
+// through its own visual. The host's window keeps its own size and place, whatever the program
+// asked for.
 int glutCreateWindow(const char*) {
   int error_base = 0, event_base = 0;
   if (!glXQueryExtension(host.display, &error_base, &event_base)) {
@@ -429,21 +407,16 @@ int glutCreateWindow(const char*) {
   if (!host.context || !glXMakeCurrent(host.display, host.window, host.context)) {
     Fail("cannot make an OpenGL context for window " + Hex(host.window), 1);
   }
-  host.double_buffered = double_buffer && (host.display_mode & GLUT_DOUBLE);
+  host.double_buffered = double_buffer && (glut_core::TheWindow().display_mode & GLUT_DOUBLE);
   if (host.double_buffered) RequestSwapInterval(host.frame_time.count() == 0);
   if (host.show_frame_rate) {
     LoadFrameRateFont();
     frame_rate.counted_since = Clock::now();
   }
+  glut_core::TheWindow().size = host.size;
   JudgeErrors();
   return 1;
 }
-
-void glutReshapeFunc(void (*callback)(int, int)) { host.reshape = callback; }
-
-void glutDisplayFunc(void (*callback)()) { host.display_callback = callback; }
-
-void glutPostRedisplay() { host.redisplay_pending = true; }
 
 void glutSwapBuffers() {
   if (host.show_frame_rate) DrawFrameRate();
@@ -454,33 +427,23 @@ void glutSwapBuffers() {
   }
 }
 
-int glutGet(GLenum query) {
-  switch (query) {
-    case GLUT_ELAPSED_TIME:
-      return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - host.start).count());
-    case GLUT_WINDOW_WIDTH:
-      return host.width;
-    case GLUT_WINDOW_HEIGHT:
-      return host.height;
-    case GLUT_INIT_DISPLAY_MODE:
-      return static_cast<int>(host.display_mode);
-    default:
-      return 0;
-  }
+long long glut_core::ElapsedMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - host.start).count();
 }
 
 void glutMainLoop() {
   if (!host.context) Fail("glutMainLoop before glutCreateWindow", 1);
   // The window is shown: GLUT reshapes it once before the first frame.
-  ShowSize(host.width, host.height);
+  glut_core::Show(host.size);
   host.next_frame = Clock::now();
   for (;;) {
     HandleEvents();
     if (stop_signal) Quit(stop_signal);
     if (host.gone) Quit();
     JudgeErrors();
+    glut_core::FollowSize(host.size);
     // A window that cannot be seen needs no frames: wait for it to be shown again.
-    if (!host.redisplay_pending || !host.display_callback || !host.mapped || host.obscured) {
+    if (!glut_core::FramePending() || !host.mapped || host.obscured) {
       WaitForEvent();
       continue;
     }
@@ -495,7 +458,6 @@ void glutMainLoop() {
     // from now rather than hurry to catch up.
     if (now - host.next_frame > host.frame_time) host.next_frame = now;
     host.next_frame += host.frame_time;
-    host.redisplay_pending = false;
-    host.display_callback();
+    glut_core::RunFrame();
   }
 }

@@ -1,6 +1,7 @@
 // The saver platform's command line: a screensaver hack's options, read and removed by glutInit.
 #include <charconv>
 
+#include "glut_core/glut_core.h"
 #include "saver.h"
 
 namespace saver {
@@ -32,21 +33,6 @@ std::optional<unsigned long> ParseWindowId(std::string_view text) {
   return id;
 }
 
-namespace {
-
-// A delay as hacks are given one: decimal microseconds, 0 up to the longest.
-std::optional<long> ParseDelay(std::string_view text) {
-  long delay = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, status] = std::from_chars(text.data(), end, delay);
-  if (text.empty() || status != std::errc() || stop != end || delay < 0 || delay > kLongestDelayMicroseconds) {
-    return std::nullopt;
-  }
-  return delay;
-}
-
-}  // namespace
-
 std::string Usage(const std::string& program) {
   return "usage: " + program + " -window-id ID | -root [-delay MICROSECONDS] [-fps] [-display NAME]";
 }
@@ -75,7 +61,8 @@ ParseResult ParseOptions(int* argc, char** argv) {
         result.error = std::string(argument) + " needs a time in microseconds";
         return result;
       }
-      const std::optional<long> delay = ParseDelay(argv[++n]);
+      // A delay as hacks are given one: decimal microseconds, 0 up to the longest.
+      const std::optional<long> delay = glut_core::ParseWhole(std::string_view(argv[++n]), 0L, kLongestDelayMicroseconds);
       if (!delay) {
         result.error = "malformed delay '" + std::string(argv[n]) + "' (microseconds, 0 to " +
                        std::to_string(kLongestDelayMicroseconds) + ")";

@@ -1,6 +1,7 @@
 #include "trace.h"
 
 #include "back_buffer_age.h"
+#include "glut_core/glut_core.h"
 
 #include <GL/glut.h>
 
@@ -20,16 +21,12 @@ struct State {
   std::size_t next_reading = 0;
   int step = 0;
   int last_reading = 0;
-  int window_width = 300;
-  int window_height = 300;
   int frames_to_run = 0;
   int back_buffer_age = 0;
   float point_size = 1;  // the last glPointSize, as glGetFloatv answers it
   float line_width = 1;  // the last glLineWidth
   Transform transform;  // what glGetFloatv and glGetIntegerv(GL_VIEWPORT) answer
   Run* run = nullptr;
-  void (*reshape)(int, int) = nullptr;
-  void (*draw)() = nullptr;
 };
 
 State& state() {
@@ -336,20 +333,17 @@ Run RunProgram(ProgramMain main, int frames, std::vector<std::string> args) {
 }
 
 Calls Frame() {
-  State& s = state();
-  if (!s.draw) throw std::logic_error("trace::Frame: no display function registered");
+  void (*draw)() = glut_core::TheWindow().display;
+  if (!draw) throw std::logic_error("trace::Frame: no display function registered");
   TakeLog();
-  s.draw();
+  draw();
   return TakeLog();
 }
 
 Calls Reshape(int width, int height) {
-  State& s = state();
-  if (!s.reshape) throw std::logic_error("trace::Reshape: no reshape function registered");
-  s.window_width = width;
-  s.window_height = height;
+  if (!glut_core::TheWindow().reshape) throw std::logic_error("trace::Reshape: no reshape function registered");
   TakeLog();
-  s.reshape(width, height);
+  glut_core::Show({width, height});
   return TakeLog();
 }
 
@@ -367,6 +361,7 @@ Transform CurrentTransform() { return state().transform; }
 
 void Reset() {
   state() = State();
+  glut_core::Start();
   recording = true;
 }
 
@@ -379,57 +374,65 @@ int BackBufferAge() { return trace::state().back_buffer_age; }
 
 // GLUT
 
-void glutInit(int* argc, char** /*argv*/) { Record("glutInit", *argc); }
+// Each call is recorded, then answered as every platform answers it (glut_core).
+
+void glutInit(int* argc, char** /*argv*/) {
+  Record("glutInit", *argc);
+  glut_core::Start();
+}
 void glutInitWindowSize(int width, int height) {
-  trace::state().window_width = width;
-  trace::state().window_height = height;
+  glut_core::TheWindow().requested = {width, height};
   Record("glutInitWindowSize", width, height);
 }
 void glutInitWindowPosition(int x, int y) { Record("glutInitWindowPosition", x, y); }
-void glutInitDisplayMode(unsigned int mode) { Record("glutInitDisplayMode", mode); }
+void glutInitDisplayMode(unsigned int mode) {
+  glut_core::TheWindow().display_mode = mode;
+  Record("glutInitDisplayMode", mode);
+}
 int glutCreateWindow(const char* title) {
-  // As with a real context, the viewport starts as the whole window.
+  // The window has the size asked for, and as with a real context the viewport starts as the
+  // whole window.
+  glut_core::Window& window = glut_core::TheWindow();
+  window.size = window.requested;
   trace::State& s = trace::state();
   const std::array<int, 4> viewport = s.transform.ViewportBox();
-  s.transform.Viewport(viewport[0], viewport[1], s.window_width, s.window_height);
+  s.transform.Viewport(viewport[0], viewport[1], window.size.width, window.size.height);
   if (trace::recording) trace::Keep("glutCreateWindow", {}, title);
   return 1;
 }
 void glutReshapeFunc(void (*callback)(int, int)) {
-  trace::state().reshape = callback;
+  glut_core::TheWindow().reshape = callback;
   Record("glutReshapeFunc");
 }
 void glutDisplayFunc(void (*callback)()) {
-  trace::state().draw = callback;
+  glut_core::TheWindow().display = callback;
   Record("glutDisplayFunc");
 }
 void glutSwapBuffers() { Record("glutSwapBuffers"); }
-void glutPostRedisplay() { Record("glutPostRedisplay"); }
+void glutPostRedisplay() {
+  glut_core::TheWindow().redisplay_pending = true;
+  Record("glutPostRedisplay");
+}
+
+// The scripted clock: each reading in turn, as GLUT_ELAPSED_TIME is asked for.
+long long glut_core::ElapsedMilliseconds() { return trace::NextReading(); }
 
 int glutGet(GLenum query) {
   Record("glutGet", query);
-  trace::State& s = trace::state();
-  switch (query) {
-    case GLUT_ELAPSED_TIME: return trace::NextReading();
-    case GLUT_WINDOW_WIDTH: return s.window_width;
-    case GLUT_WINDOW_HEIGHT: return s.window_height;
-    default: return 0;
-  }
+  return glut_core::Get(query);
 }
 
-// Runs like GLUT's loop would for a while: the first Reshape, then the frames, then returns.
+// Runs as GLUT's loop does for a while: the first Reshape, then the frames while each posts
+// the next, then returns.
 void glutMainLoop() {
   Record("glutMainLoop");
   trace::State& s = trace::state();
   trace::Run* run = s.run;
   if (!run) return;
   run->start_up = trace::TakeLog();
-  if (s.reshape) {
-    s.reshape(s.window_width, s.window_height);
-    run->reshape = trace::TakeLog();
-  }
-  for (int frame = 0; frame < s.frames_to_run && s.draw; ++frame) {
-    s.draw();
+  glut_core::Show(glut_core::TheWindow().size);
+  run->reshape = trace::TakeLog();
+  for (int frame = 0; frame < s.frames_to_run && glut_core::RunFrame(); ++frame) {
     run->frames.push_back(trace::TakeLog());
   }
 }

@@ -1,8 +1,9 @@
 // The trace platform: GL, GLU and GLUT calls answered by a recorder, for exact behaviour tests.
 //
 // Every call a program makes is kept with its exact arguments (floats bit for bit). The
-// elapsed-time clock follows a script, and glutMainLoop runs Reshape once and then a given
-// number of frames before it hands control back to the test.
+// elapsed-time clock follows a script, and glutMainLoop runs Reshape once and then up to a given
+// number of frames, as GLUT's loop runs them (platform/glut_core), before it hands control back
+// to the test.
 #pragma once
 
 #include <array>
@@ -151,8 +152,9 @@ struct Run {
 
 using ProgramMain = int (*)(int, char**);
 
-// Runs main with the given command line; glutMainLoop calls Reshape with the window size, then
-// Draw `frames` times, and returns.
+// Runs main with the given command line; glutMainLoop calls Reshape with the window size (or
+// sets the viewport to the whole window, where main registered none, as GLUT does), then Draw
+// while a redisplay is pending, at most `frames` times, and returns.
 Run RunProgram(ProgramMain main, int frames, std::vector<std::string> args = {"effet"});
 
 // After RunProgram: one more frame, or a resize, with the calls it made.

@@ -12,8 +12,9 @@ class FrameClock {
   // ms_per_frame: none for real time. stop_after: the last frame to draw, none for no end.
   FrameClock(std::optional<double> ms_per_frame, std::optional<int> stop_after, double start_ms);
 
-  // glutGet(GLUT_ELAPSED_TIME) at the real time now_ms (the same clock as start_ms).
-  int ElapsedMs(double now_ms) const;
+  // Whole milliseconds since glutInit at the real time now_ms (the same clock as start_ms), as
+  // glutGet(GLUT_ELAPSED_TIME) reads them before the wrap to an int.
+  long long ElapsedMs(double now_ms) const;
 
   // A frame has been drawn and shown.
   void FrameShown() { ++frames_shown_; }

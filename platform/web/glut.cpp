@@ -1,6 +1,6 @@
-// The GLUT calls the programs make, answered in a web page: the window is the page's canvas
-// (Module.canvas) at the program's size, the main loop runs on the page's animation frames, and
-// the elapsed-time clock is real or fixed as the page's Module.effets asks. What the page reads
+// GLUT in a web page, what is this platform's own (the rest is glut_core's): the window is the
+// page's canvas (Module.canvas) at the program's size, the main loop runs on the page's animation
+// frames, and the elapsed-time clock is real or fixed as the page's Module.effets asks. What the page reads
 // back is in Module.effetsFrame, effetsDraws, effetsStopped, effetsTitle, effetsWidth and
 // effetsHeight (the window's own size), effetsReshapeWidth and effetsReshapeHeight (the size of
 // the last Reshape, which follows the canvas's drawing buffer), effetsFirstFrameMs (when the
@@ -17,6 +17,7 @@
 
 #include "back_buffer_age.h"
 #include "frame_clock.h"
+#include "glut_core/glut_core.h"
 #include "web_platform.h"
 #include "webgl_backend.h"
 
@@ -84,34 +85,27 @@ EM_JS(void, effets_report_error, (const char* message), {
   console.error('effets: ' + text);
 });
 
-struct Window {
-  int requested_width = 300;
-  int requested_height = 300;
-  unsigned display_mode = GLUT_RGB | GLUT_SINGLE;
-  int width = 0;
-  int height = 0;
-  bool created = false;
-  void (*display)() = nullptr;
-  void (*reshape)(int, int) = nullptr;
-  bool redisplay_pending = false;
+struct Page {
+  bool created = false;  // the window, the canvas's context
   bool looping = false;
   std::optional<web::FrameClock> clock;
 };
 
-Window window;
+Page page;
 web::WebGlBackend backend;
 
 web::FrameClock& Clock() {
-  if (!window.clock) window.clock.emplace(std::nullopt, std::nullopt, emscripten_get_now());
-  return *window.clock;
+  if (!page.clock) page.clock.emplace(std::nullopt, std::nullopt, emscripten_get_now());
+  return *page.clock;
 }
 
-void Reshape(int width, int height) {
-  window.width = width;
-  window.height = height;
-  window.redisplay_pending = true;
-  effets_reshaped(width, height);
-  if (window.reshape) window.reshape(width, height);
+// The window takes the canvas's drawing size, told to the page before Reshape runs.
+void FollowCanvas() {
+  glut_core::Size canvas;
+  effets_canvas_size(&canvas.width, &canvas.height);
+  if (canvas == glut_core::TheWindow().size) return;
+  effets_reshaped(canvas.width, canvas.height);
+  glut_core::Show(canvas);
 }
 
 void AnimationFrame() {
@@ -119,14 +113,9 @@ void AnimationFrame() {
     emscripten_cancel_main_loop();
     return;
   }
-  int width = 0, height = 0;
-  effets_canvas_size(&width, &height);
-  if (width != window.width || height != window.height) Reshape(width, height);
-  if (!window.redisplay_pending || !window.display) return;
-  window.redisplay_pending = false;
+  FollowCanvas();
   const double start = emscripten_get_now();
-  window.display();
-  effets_frame_work(emscripten_get_now() - start);
+  if (glut_core::RunFrame()) effets_frame_work(emscripten_get_now() - start);
 }
 
 }  // namespace
@@ -147,28 +136,22 @@ int BackBufferAge() { return 1; }
 
 void glutInit(int*, char**) {
   // GLUT's own options (-display, -geometry ...) mean nothing in a page.
+  glut_core::Start();
   double ms_per_frame = -1;
   int stop_at_frame = -1;
   effets_read_settings(&ms_per_frame, &stop_at_frame);
-  window.clock.emplace(ms_per_frame >= 0 ? std::optional<double>(ms_per_frame) : std::nullopt,
+  page.clock.emplace(ms_per_frame >= 0 ? std::optional<double>(ms_per_frame) : std::nullopt,
                        stop_at_frame >= 0 ? std::optional<int>(stop_at_frame) : std::nullopt, emscripten_get_now());
 }
 
-void glutInitWindowSize(int width, int height) {
-  window.requested_width = width;
-  window.requested_height = height;
-}
-
-void glutInitWindowPosition(int, int) {}  // the page places the canvas
-
-void glutInitDisplayMode(unsigned int mode) { window.display_mode = mode; }
-
+// The page places the canvas; its size is the one the program asks for.
 int glutCreateWindow(const char* title) {
-  if (window.created) {
+  if (page.created) {
     web::ReportError("only one window per page");
     return 0;
   }
-  if (!effets_create_context(window.requested_width, window.requested_height,
+  glut_core::Window& window = glut_core::TheWindow();
+  if (!effets_create_context(window.requested.width, window.requested.height,
                              (window.display_mode & GLUT_DEPTH) ? 1 : 0, title)) {
     web::ReportError("this browser cannot show WebGL, which the effects need");
     return 0;
@@ -176,47 +159,34 @@ int glutCreateWindow(const char* title) {
   const std::string error = backend.Start(emscripten_webgl_enable_extension(
       emscripten_webgl_get_current_context(), "OES_element_index_uint"));
   if (!error.empty()) web::ReportError(error);
-  window.created = true;
-  window.width = window.requested_width;
-  window.height = window.requested_height;
+  page.created = true;
+  window.size = window.requested;
   // GL's initial viewport is the whole window.
-  web::Gl().Viewport(0, 0, window.width, window.height);
+  web::Gl().Viewport(0, 0, window.size.width, window.size.height);
   effets_window_created();
   return 1;
 }
-
-void glutDisplayFunc(void (*callback)()) { window.display = callback; }
-
-void glutReshapeFunc(void (*callback)(int, int)) { window.reshape = callback; }
-
-void glutPostRedisplay() { window.redisplay_pending = true; }
 
 void glutSwapBuffers() {
   web::Gl().Flush();
   web::FrameClock& clock = Clock();
   clock.FrameShown();
   effets_frame_shown(clock.FramesShown(), web::Gl().TakeDrawCount(), clock.Finished() ? 1 : 0);
-  if (clock.Finished() && window.looping) emscripten_cancel_main_loop();
+  if (clock.Finished() && page.looping) emscripten_cancel_main_loop();
 }
 
-int glutGet(GLenum query) {
-  switch (query) {
-    case GLUT_ELAPSED_TIME: return Clock().ElapsedMs(emscripten_get_now());
-    case GLUT_WINDOW_WIDTH: return window.width;
-    case GLUT_WINDOW_HEIGHT: return window.height;
-    case GLUT_INIT_DISPLAY_MODE: return static_cast<int>(window.display_mode);
-    default: return 0;
-  }
-}
+long long glut_core::ElapsedMilliseconds() { return Clock().ElapsedMs(emscripten_get_now()); }
 
 void glutMainLoop() {
-  if (!window.created) {
+  if (!page.created) {
     web::ReportError("glutMainLoop before a window was created");
     return;
   }
   // The window is shown: GLUT reshapes it once before the first frame.
-  Reshape(window.width, window.height);
-  window.looping = true;
+  const glut_core::Size size = glut_core::TheWindow().size;
+  effets_reshaped(size.width, size.height);
+  glut_core::Show(size);
+  page.looping = true;
   // Never returns: the page's animation frames run the loop from here on.
   emscripten_set_main_loop(AnimationFrame, 0, 1);
 }

@@ -157,6 +157,7 @@ struct Seen {
   std::vector<int> clock;              // glutGet(GLUT_ELAPSED_TIME) in each frame
   std::vector<GLubyte> back_at_start;  // the red of the back buffer's centre when each frame starts
   std::vector<int> age_at_start;       // what BackBufferAge() answers when each frame starts
+  std::vector<std::string> viewport_at_start;  // "WxH" of GL's viewport when each frame starts
   int depth_bits = -1;
   int frame = 0;
   bool announce_frames = false;  // say "drawn" on stderr, for a test that runs in a child process
@@ -177,6 +178,9 @@ void DrawNumberedFrame() {
   glReadPixels(glutGet(GLUT_WINDOW_WIDTH) / 2, glutGet(GLUT_WINDOW_HEIGHT) / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
   seen.back_at_start.push_back(pixel[0]);
   seen.age_at_start.push_back(BackBufferAge());
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  seen.viewport_at_start.push_back(std::to_string(viewport[2]) + "x" + std::to_string(viewport[3]));
   glGetIntegerv(GL_DEPTH_BITS, &seen.depth_bits);
   ++seen.frame;
   glClearColor(seen.frame * 40 / 255.0f, 0, 0, 1);
@@ -186,7 +190,7 @@ void DrawNumberedFrame() {
 }
 
 void RunTinyProgram(std::vector<std::string> options, unsigned mode = GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH,
-                    bool announce_frames = false) {
+                    bool announce_frames = false, void (*reshape)(int, int) = NoteReshape) {
   seen = Seen{};
   seen.announce_frames = announce_frames;
   options.insert(options.begin(), "tiny");
@@ -195,7 +199,7 @@ void RunTinyProgram(std::vector<std::string> options, unsigned mode = GLUT_RGB |
   glutInitWindowSize(40, 30);
   glutInitDisplayMode(mode);
   glutCreateWindow("tiny");
-  glutReshapeFunc(NoteReshape);
+  glutReshapeFunc(reshape);
   glutDisplayFunc(DrawNumberedFrame);
   glutMainLoop();
 }
@@ -241,6 +245,13 @@ TEST_F(HeadlessRun, ReshapesOnceBeforeTheFirstFrameAndAgainOnAResize) {
   RunTinyProgram({"-frames", "3", "-resize-at", "3:20x10", "-out", out_dir()});
   EXPECT_EQ(seen.events, (std::vector<std::string>{"reshape 40x30", "draw", "draw", "reshape 20x10", "draw"}));
   EXPECT_EQ(image::ReadPng(image::FramePath(out.path(), 3)).width, 20);
+}
+
+// With no Reshape of the program's, GLUT's own sets the viewport to the whole window, as
+// freeglut does, also after a resize.
+TEST_F(HeadlessRun, WithoutAReshapeTheViewportFollowsTheWindow) {
+  RunTinyProgram({"-frames", "3", "-resize-at", "3:20x10", "-out", out_dir()}, GLUT_RGB | GLUT_DOUBLE, false, nullptr);
+  EXPECT_EQ(seen.viewport_at_start, (std::vector<std::string>{"40x30", "40x30", "20x10"}));
 }
 
 TEST_F(HeadlessRun, SizeOptionOverridesTheProgramsSize) {
