@@ -1,12 +1,12 @@
 // GLUT in a web page, what is this platform's own (the rest is glut_core's): the window is the
 // page's canvas (Module.canvas) at the program's size, the main loop runs on the page's animation
-// frames, and the elapsed-time clock is real or fixed as the page's Module.effets asks. What the page reads
-// back is in Module.effetsFrame, effetsDraws, effetsStopped, effetsTitle, effetsWidth and
-// effetsHeight (the window's own size), effetsReshapeWidth and effetsReshapeHeight (the size of
-// the last Reshape, which follows the canvas's drawing buffer), effetsFirstFrameMs (when the
-// first frame was shown, from the page's navigation), effetsFrameWorkMs (the last frame's time in
-// the program and this GL layer, before the browser draws it) and, on a failure, effetsError
-// (the first failure, the cause of any that follow). Once the window exists the page's
+// frames, and the elapsed-time clock is real or fixed as the page's Module.effets asks. What the
+// page reads back is in Module.effetsFrame, effetsDraws, effetsStopped, effetsTitle, effetsWidth
+// and effetsHeight (the window's own size), effetsReshapeWidth and effetsReshapeHeight (the size of
+// the last Reshape, which follows the canvas's drawing buffer), effetsFirstFrameMs (when the first
+// frame was shown, from the page's navigation), effetsFrameWorkMs (the last frame's time in the
+// program and this GL layer, before the browser draws it) and, on a failure, effetsError (the first
+// failure, the cause of any that follow). Once the window exists the page's
 // Module.effetsWindowCreated is called, so that it can give the canvas another size.
 #include <GL/glut.h>
 #include <emscripten.h>
