@@ -2,8 +2,9 @@
 // and the matrices scripted: laid down only where the buffer may not hold the last frame, and
 // taken up again from the box the frame drew in.
 //
-// The trace platform's glReadPixels writes nothing, so the read-back never finds a changed pixel
-// and the probe of an unknown age has nothing to go on: then the picture must be laid down.
+// The trace platform's glReadPixels writes nothing unless a test gives the buffer a colour, so
+// the read-back mostly finds no changed pixel and the probe of an unknown age has nothing to go
+// on: then the picture must be laid down.
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
