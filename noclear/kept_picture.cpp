@@ -126,11 +126,22 @@ void Restart(const GLint viewport[4]) {
 }
 
 // Whether the back buffer shows the probe pixels' kept values.
+//
+// The probe is the first thing a frame asks of the buffer, and the window may have shrunk since
+// the last frame without the program knowing yet. Mesa clips a read to the size the buffer had
+// when it last looked, and only then takes up its new size: a probe read first would reach
+// outside the smaller buffer, a crash in its software renderer. So the window's lower-left pixel,
+// which a buffer of any size holds, is read first, and the probes are clipped to the size that
+// read found. A probe outside the buffer is left black, which no probe is, and so tells that the
+// buffer is not the last frame. (The read-back needs no such step: the effect's drawing has
+// brought the size up to date before it.)
 bool ProbeFindsLastFrame() {
   if (probe_count == 0) return false;
+  unsigned char lower_left[kBytesPerPixel];
+  glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, lower_left);
   for (int n = 0; n < probe_count; ++n) {
     const ProbePixel& probe = probes[n];
-    unsigned char seen[kBytesPerPixel];
+    unsigned char seen[kBytesPerPixel] = {};
     glReadPixels(kept_x + probe.column, kept_y + probe.row, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, seen);
     if (std::memcmp(seen, probe.rgba, kBytesPerPixel) != 0) return false;
   }

@@ -23,6 +23,14 @@ struct State {
   int last_reading = 0;
   int frames_to_run = 0;
   int back_buffer_age = 0;
+  // The window's buffer: its size now, the size GL knows, whether GL must look again before it
+  // trusts that, and what its pixels read as.
+  int buffer_width = 300, buffer_height = 300;
+  int known_width = 300, known_height = 300;
+  bool size_unsure = false;
+  bool buffer_colour_set = false;
+  std::array<unsigned char, 4> buffer_colour{};
+  int reads_outside = 0;
   float point_size = 1;  // the last glPointSize, as glGetFloatv answers it
   float line_width = 1;  // the last glLineWidth
   Transform transform;  // what glGetFloatv and glGetIntegerv(GL_VIEWPORT) answer
@@ -50,6 +58,22 @@ void Keep(const char* name, std::initializer_list<Arg> args, const char* text = 
 template <typename... Values>
 void Record(const char* name, Values... values) {
   if (recording) Keep(name, {Arg(values)...});
+}
+
+// GL looks at the window's buffer: a drawing call, or a read past its clipping.
+void LookAtBuffer() {
+  State& s = state();
+  if (!s.size_unsure) return;
+  s.known_width = s.buffer_width;
+  s.known_height = s.buffer_height;
+  s.size_unsure = false;
+}
+
+void SetBufferSize(int width, int height) {
+  State& s = state();
+  s.buffer_width = width;
+  s.buffer_height = height;
+  s.size_unsure = true;
 }
 
 Calls TakeLog() {
@@ -342,6 +366,7 @@ Calls Frame() {
 
 Calls Reshape(int width, int height) {
   if (!glut_core::TheWindow().reshape) throw std::logic_error("trace::Reshape: no reshape function registered");
+  SetBufferSize(width, height);
   TakeLog();
   glut_core::Show({width, height});
   return TakeLog();
@@ -352,6 +377,15 @@ void Mark(const char* name) { Record(name); }
 void SetRecording(bool on) { recording = on; }
 
 void SetBackBufferAge(int age) { state().back_buffer_age = age; }
+
+void ResizeBufferUnseen(int width, int height) { SetBufferSize(width, height); }
+
+void SetBufferColour(std::array<unsigned char, 4> rgba) {
+  state().buffer_colour = rgba;
+  state().buffer_colour_set = true;
+}
+
+int ReadsOutsideTheBuffer() { return state().reads_outside; }
 
 void SetMatrices(const std::array<float, 16>& modelview, const std::array<float, 16>& projection) {
   state().transform.Load(modelview, projection);
@@ -397,6 +431,8 @@ int glutCreateWindow(const char* title) {
   trace::State& s = trace::state();
   const std::array<int, 4> viewport = s.transform.ViewportBox();
   s.transform.Viewport(viewport[0], viewport[1], window.size.width, window.size.height);
+  s.buffer_width = s.known_width = window.size.width;
+  s.buffer_height = s.known_height = window.size.height;
   if (trace::recording) trace::Keep("glutCreateWindow", {}, title);
   return 1;
 }
@@ -408,7 +444,10 @@ void glutDisplayFunc(void (*callback)()) {
   glut_core::TheWindow().display = callback;
   Record("glutDisplayFunc");
 }
-void glutSwapBuffers() { Record("glutSwapBuffers"); }
+void glutSwapBuffers() {
+  trace::state().size_unsure = true;  // the window may be resized before the next frame
+  Record("glutSwapBuffers");
+}
 void glutPostRedisplay() {
   glut_core::TheWindow().redisplay_pending = true;
   Record("glutPostRedisplay");
@@ -453,7 +492,10 @@ void gluLookAt(GLdouble eye_x, GLdouble eye_y, GLdouble eye_z, GLdouble centre_x
 
 void glClearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) { Record("glClearColor", r, g, b, a); }
 void glClearDepth(GLclampd depth) { Record("glClearDepth", depth); }
-void glClear(GLbitfield mask) { Record("glClear", mask); }
+void glClear(GLbitfield mask) {
+  trace::LookAtBuffer();
+  Record("glClear", mask);
+}
 void glDepthFunc(GLenum func) { Record("glDepthFunc", func); }
 void glEnable(GLenum cap) { Record("glEnable", cap); }
 void glDisable(GLenum cap) { Record("glDisable", cap); }
@@ -506,7 +548,10 @@ void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
   Record("glRotatef", angle, x, y, z);
 }
 void glBegin(GLenum mode) { Record("glBegin", mode); }
-void glEnd() { Record("glEnd"); }
+void glEnd() {
+  trace::LookAtBuffer();
+  Record("glEnd");
+}
 void glVertex3f(GLfloat x, GLfloat y, GLfloat z) { Record("glVertex3f", x, y, z); }
 void glColor3f(GLfloat r, GLfloat g, GLfloat b) { Record("glColor3f", r, g, b); }
 
@@ -537,8 +582,9 @@ void glGetFloatv(GLenum pname, GLfloat* params) {
   }
 }
 
-// Pixel rectangles: recorded; pixel memory is neither read nor written. Of the attributes, the
-// stack keeps only the matrix mode and the viewport.
+// Pixel rectangles: recorded; pixel memory is never read, and written only by a read of a
+// buffer given a colour (SetBufferColour). Of the attributes, the stack keeps only the matrix
+// mode and the viewport.
 void glPushAttrib(GLbitfield mask) {
   trace::state().transform.PushAttrib(mask);
   Record("glPushAttrib", mask);
@@ -552,9 +598,28 @@ void glBitmap(GLsizei width, GLsizei height, GLfloat x_origin, GLfloat y_origin,
               const GLubyte* /*bitmap*/) {
   Record("glBitmap", width, height, x_origin, y_origin, x_move, y_move);
 }
-void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* /*pixels*/) {
+// Clipped to the size GL knows; then GL looks at the buffer, which may have shrunk since.
+void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels) {
   Record("glReadPixels", x, y, width, height, format, type);
+  trace::State& s = trace::state();
+  const int left = std::max(x, 0), right = std::min(x + width, s.known_width);
+  const int bottom = std::max(y, 0), top = std::min(y + height, s.known_height);
+  if (left >= right || bottom >= top) return;
+  trace::LookAtBuffer();
+  if (right > s.known_width || top > s.known_height) {
+    ++s.reads_outside;
+    return;
+  }
+  if (!s.buffer_colour_set || format != GL_RGBA || type != GL_UNSIGNED_BYTE) return;
+  auto* bytes = static_cast<unsigned char*>(pixels);
+  for (int row = bottom; row < top; ++row) {
+    for (int column = left; column < right; ++column) {
+      const std::size_t at = (std::size_t(row - y) * std::size_t(width) + std::size_t(column - x)) * 4;
+      std::copy(s.buffer_colour.begin(), s.buffer_colour.end(), bytes + at);
+    }
+  }
 }
 void glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const GLvoid* /*pixels*/) {
+  trace::LookAtBuffer();
   Record("glDrawPixels", width, height, format, type);
 }

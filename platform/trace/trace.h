@@ -84,6 +84,21 @@ void SetClock(std::vector<int> readings, int step);
 // say", as Mesa under Xvfb answers: the kept picture then decides by its own probe.
 void SetBackBufferAge(int age);
 
+// The window's buffer, as the kept picture's reads meet it. The buffer takes a new size when the
+// window does, but GL takes that size up only when it next looks at the buffer after a swap or a
+// Reshape: at a drawing call (glEnd, glClear, glDrawPixels), or in glReadPixels once it has
+// clipped the read to the size it knew, as Mesa does. A read that then reaches outside the buffer
+// is counted: in Mesa's software renderer it reads past the buffer's memory.
+//
+// The window's buffer takes this size now, and the program is not told (no Reshape): as when a
+// window is resized after a frame was shown and before the program has seen the event.
+void ResizeBufferUnseen(int width, int height);
+// What glReadPixels finds in every pixel of the buffer, RGBA; until this is set, a read writes
+// nothing. Only GL_RGBA reads of GL_UNSIGNED_BYTE, in the default pixel storage, are written.
+void SetBufferColour(std::array<unsigned char, 4> rgba);
+// How many glReadPixels calls reached outside the buffer.
+int ReadsOutsideTheBuffer();
+
 // GL's transformation state, kept from the calls as GL keeps it: the matrix mode, a stack each of
 // modelview and projection matrices (single precision, column by column, as glGetFloatv gives
 // them; GLU's matrices worked out in double and rounded, as glMultMatrixd does) and the viewport,

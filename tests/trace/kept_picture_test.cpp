@@ -2,8 +2,9 @@
 // and the matrices scripted: laid down only where the buffer may not hold the last frame, and
 // taken up again from the box the frame drew in.
 //
-// The trace platform's glReadPixels writes nothing, so the read-back never finds a changed pixel
-// and the probe of an unknown age has nothing to go on: then the picture must be laid down.
+// The trace platform's glReadPixels writes nothing unless a test gives the buffer a colour, so
+// the read-back mostly finds no changed pixel and the probe of an unknown age has nothing to go
+// on: then the picture must be laid down.
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
@@ -264,6 +265,43 @@ TEST_F(KeptPicture, ChangeOfAgeMidRunIsFollowedFrameByFrame) {
   }
   EXPECT_EQ(laid_down, "--LL-L");
 }
+
+// The window resized after a frame was shown, before the program has seen it: the next frame's
+// probe, at the places the last frame changed, must not read outside the buffer as it now is (in
+// Mesa's software renderer, a read past the buffer's memory and a crash), and a probe that falls
+// outside it finds no last frame there, so the picture goes down. The buffer's every pixel reads
+// as one colour, so a probe inside it matches: the last frame changed its box from black to that
+// colour, and its first row's first four pixels, columns 147 to 150 of row 98, are the probes.
+struct UnseenResizeCase {
+  const char* name;
+  int width, height;
+  bool lays_down;
+};
+void PrintTo(const UnseenResizeCase& c, std::ostream* out) { *out << c.name; }
+
+class KeptPictureUnseenResize : public KeptPicture, public testing::WithParamInterface<UnseenResizeCase> {};
+
+TEST_P(KeptPictureUnseenResize, ProbesOnlyTheBufferAsItNowIs) {
+  trace::SetMatrices(kIdentity, kPixels);
+  trace::SetBufferColour({255, 128, 77, 255});
+  trace::SetBackBufferAge(0);
+  effect_vertices = {{150.25f, 100.75f, 0}};  // the box: columns 147-152, rows 98-103
+  trace::Frame();                              // the restart, laid down whole
+  ASSERT_EQ(trace::Count(Before(trace::Frame()), "glDrawPixels"), 0u) << "the probe found the last frame";
+  trace::ResizeBufferUnseen(GetParam().width, GetParam().height);
+  const trace::Calls restore = Before(trace::Frame());
+  EXPECT_EQ(trace::ReadsOutsideTheBuffer(), 0);
+  EXPECT_EQ(trace::Count(restore, "glDrawPixels"), GetParam().lays_down ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptPictureUnseenResize,
+    testing::Values(UnseenResizeCase{"to_one_pixel", 1, 1, true},
+                    UnseenResizeCase{"below_the_probes_row", 300, 98, true},
+                    UnseenResizeCase{"through_the_probes", 149, 300, true},  // columns 149 and 150 gone
+                    UnseenResizeCase{"around_the_probes", 151, 99, false},
+                    UnseenResizeCase{"larger", 400, 400, false}),
+    [](const testing::TestParamInfo<UnseenResizeCase>& info) { return std::string(info.param.name); });
 
 // A buffer two or three frames old lacks only what the frames since then drew: those boxes are
 // laid down, each frame's box being the one read back for it.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,40 @@ TEST_P(BoundedFigureWindow, AWideWindowWidensTheViewInsteadOfStretchingThePictur
   EXPECT_GT(lit_frames, 0) << "nothing drawn in the wide window";
 }
 
+// The no-clear programs read their picture back from the window's buffer at the start of a
+// frame. A window shrunk after a frame was shown and before the next one begins (before the
+// program has seen the new size) must not make those reads reach outside the smaller buffer:
+// Mesa clips a read to the size it knew and only then takes up the buffer's new size. The moment
+// is short, so the window is grown, shown a frame at that size, and shrunk to one pixel many
+// times over.
+class NoClearWindow : public RealWindow {};
+
+std::vector<std::string> NoClearPrograms() {
+  std::vector<std::string> programs;
+  for (const std::string& program : BuiltPrograms()) {
+    if (ExpectedRowFor(program).family == Family::NoClear) programs.push_back(program);
+  }
+  return programs;
+}
+
+TEST_P(NoClearWindow, SurvivesBeingShrunkBetweenFramesAgainAndAgain) {
+  constexpr int kShrinks = 150;
+  auto program = Launch();
+  const Window window = Open(*program);
+  ASSERT_NE(window, 0u);
+  std::optional<Picture> shown = WaitForDrawing(window);
+  ASSERT_TRUE(shown) << "the window stayed black";
+  for (int shrink = 0; shrink < kShrinks; ++shrink) {
+    Resize(x.display(), window, 800, 600);
+    shown = WaitForNewFrame(x.display(), window, Screenshot(x.display(), window));
+    ASSERT_TRUE(shown) << "no frame drawn at 800x600 before shrink " << shrink << "; the program " << Describe(*program);
+    Resize(x.display(), window, 1, 1);
+    ASSERT_TRUE(program->Running()) << "ended at shrink " << shrink << "; the program " << Describe(*program);
+  }
+  Resize(x.display(), window, row.width, row.height);
+  EXPECT_TRUE(WaitForFramesAfterResize(x.display(), window)) << "stopped drawing; the program " << Describe(*program);
+}
+
 TEST_P(RealWindow, EndsAtOnceWithStatusZeroWhenTheWindowManagerClosesIt) {
   auto program = Launch();
   const Window window = Open(*program);
@@ -192,5 +227,7 @@ std::string ProgramName(const testing::TestParamInfo<std::string>& info) { retur
 INSTANTIATE_TEST_SUITE_P(EveryProgram, RealWindow, testing::ValuesIn(BuiltPrograms()), ProgramName);
 INSTANTIATE_TEST_SUITE_P(EveryFigure, BoundedFigureWindow, testing::ValuesIn(BoundedFigurePrograms()), ProgramName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(BoundedFigureWindow);
+INSTANTIATE_TEST_SUITE_P(EveryNoClearProgram, NoClearWindow, testing::ValuesIn(NoClearPrograms()), ProgramName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(NoClearWindow);
 
 }  // namespace
