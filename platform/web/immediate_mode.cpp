@@ -11,10 +11,9 @@ namespace web {
 
 namespace {
 
-std::uint8_t ToColourByte(float value) {
+float ClampColour(float value) {
   const float clamped = std::clamp(value, 0.0f, 1.0f);  // NaN stays NaN and falls to 0 below
-  if (!(clamped > 0.0f)) return 0;
-  return static_cast<std::uint8_t>(std::lround(clamped * 255.0f));
+  return clamped > 0.0f ? clamped : 0.0f;
 }
 
 Vec4 Lerp(const Vec4& a, const Vec4& b, float t) {
@@ -28,7 +27,7 @@ void SetShape(DrawVertex& v, float x, float y, float z, float w) {
   v.shape[3] = w;
 }
 
-void SetColour(DrawVertex& v, const std::uint8_t colour[4]) {
+void SetColour(DrawVertex& v, const float colour[4]) {
   v.r = colour[0];
   v.g = colour[1];
   v.b = colour[2];
@@ -258,7 +257,7 @@ void ImmediateMode::Vertex(float x, float y, float z) {
   if (!inside_begin_) return;  // GL ignores a vertex outside glBegin/glEnd
   PendingVertex v;
   v.clip = model_view_projection_ * Vec4{x, y, z, 1.0f};
-  for (int i = 0; i < 4; ++i) v.colour[i] = ToColourByte(attributes_.colour[i]);
+  for (int i = 0; i < 4; ++i) v.colour[i] = ClampColour(attributes_.colour[i]);
   const std::size_t index = vertices_since_begin_++;
   std::vector<PendingVertex>& held = primitive_vertices_;
 
@@ -304,10 +303,14 @@ void ImmediateMode::Vertex(float x, float y, float z) {
       if (index > 0) held.assign(1, v);
       break;
     case GL_QUADS:
+      // Split on the diagonal from the second vertex to the fourth, as Mesa splits a quad. A
+      // quad whose corners are not in one plane shows which: the other diagonal draws another
+      // surface, and where the quad crosses the near plane the cut along the other diagonal
+      // takes the colours of its ends across most of the window.
       held.push_back(v);
       if (held.size() == 4) {
-        EmitTriangle(held[0], held[1], held[2], held[3]);
-        EmitTriangle(held[0], held[2], held[3], held[3]);
+        EmitTriangle(held[0], held[1], held[3], held[3]);
+        EmitTriangle(held[1], held[2], held[3], held[3]);
         held.clear();
       }
       break;
@@ -397,17 +400,10 @@ void ImmediateMode::EmitLine(const PendingVertex& first, const PendingVertex& se
   if (t_start > t_end) return;
 
   const bool flat = attributes_.shade_model == GL_FLAT;
-  auto colour_at = [&](float t, std::uint8_t out[4]) {
-    for (int i = 0; i < 4; ++i) {
-      if (flat) {
-        out[i] = second.colour[i];
-      } else {
-        const float value = first.colour[i] + (second.colour[i] - first.colour[i]) * t;
-        out[i] = static_cast<std::uint8_t>(std::lround(value));
-      }
-    }
+  auto colour_at = [&](float t, float out[4]) {
+    for (int i = 0; i < 4; ++i) out[i] = flat ? second.colour[i] : first.colour[i] + (second.colour[i] - first.colour[i]) * t;
   };
-  std::uint8_t start_colour[4], end_colour[4];
+  float start_colour[4], end_colour[4];
   colour_at(t_start, start_colour);
   colour_at(t_end, end_colour);
   const Vec4 start = ToWindow(Lerp(first.clip, second.clip, t_start));
@@ -415,7 +411,7 @@ void ImmediateMode::EmitLine(const PendingVertex& first, const PendingVertex& se
   if (!(start.w > 0.0f) || !(end.w > 0.0f)) return;
 
   DrawVertex corners[4];
-  auto place = [&](int i, float x, float y, const Vec4& end_point, const std::uint8_t* colour) {
+  auto place = [&](int i, float x, float y, const Vec4& end_point, const float* colour) {
     const Vec4 at = FromWindow(x, y, end_point.z);
     corners[i].x = at.x, corners[i].y = at.y, corners[i].z = at.z, corners[i].w = at.w;
     SetColour(corners[i], colour);
@@ -445,7 +441,9 @@ void ImmediateMode::EmitLine(const PendingVertex& first, const PendingVertex& se
     WindowPoint from{start.x, start.y}, to{end.x, end.y};
     if (!SnapLineEndsToPixels(from, to)) return;
     // The moved ends take the colour and depth the line has there, as the rasteriser
-    // interpolates them along the line (clamped where the line is lengthened past an end).
+    // interpolates them along the line: past an end the colour goes on beyond 0..1 (the fragment
+    // stage clamps it), so that a pixel centre inside the line gets the line's own colour; only
+    // the depth is clamped to the depth range.
     const bool x_major = std::fabs(dx) >= std::fabs(dy);
     const float run = x_major ? dx : dy;
     auto along = [&](const WindowPoint& p) {
@@ -456,14 +454,11 @@ void ImmediateMode::EmitLine(const PendingVertex& first, const PendingVertex& se
       at.z = std::clamp(at.z, -1.0f, 1.0f);
       return at;
     };
-    auto colour_along = [&](float s, std::uint8_t out[4]) {
-      for (int i = 0; i < 4; ++i) {
-        const float value = start_colour[i] + (end_colour[i] - start_colour[i]) * s;
-        out[i] = static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 255.0f)));
-      }
+    auto colour_along = [&](float s, float out[4]) {
+      for (int i = 0; i < 4; ++i) out[i] = start_colour[i] + (end_colour[i] - start_colour[i]) * s;
     };
     const float s_from = along(from), s_to = along(to);
-    std::uint8_t from_colour[4], to_colour[4];
+    float from_colour[4], to_colour[4];
     colour_along(s_from, from_colour);
     colour_along(s_to, to_colour);
     const Vec4 from_point = point_at(s_from), to_point = point_at(s_to);

@@ -92,7 +92,7 @@ class ImmediateMode {
  private:
   struct PendingVertex {
     Vec4 clip;
-    std::uint8_t colour[4];
+    float colour[4];  // clamped to 0..1
   };
   // The state glPushAttrib saves (matrices have their own stacks).
   struct Attributes {
