@@ -601,11 +601,13 @@ TEST_F(Layer, AQuadCrossingTheNearPlaneIsSplitOnTheDiagonalFromItsSecondCornerTo
   EXPECT_NEAR(RedAt(AllVertices(), 0, 0.2), 3.0 / 14, 1e-5);
 }
 
-TEST_F(Layer, EffetR11sQuadBehindTheEyeJoinsNoTwoHeads) {
+TEST_F(Layer, EffetR11sQuadBehindTheEyeIsCutAsMesaCutsIt) {
   // Quad 23 of effet_r11 at frame 420, in eye coordinates under its gluPerspective(120, 1, 0.01,
   // 200): two particles' heads (bright) and tails (black); the first particle's pair is behind
-  // the eye. Neither triangle sent may hold both heads, whose diagonal the near plane would cut
-  // at a bright point that perspective spreads over most of the window.
+  // the eye. Split on the diagonal 1-3, then cut at the near plane, the point of clip space
+  // that lands at (0.1, -0.8) is in triangle 0-1-3, with red 0.0424, and nothing lands at
+  // (0.25, -0.6) (both by the formula of RedAt, solved apart from the layer). Split on 0-2, the
+  // near plane cuts that diagonal at a bright point: (0.25, -0.6) turns 0.586 red.
   gl.Viewport(0, 0, 300, 300);
   gl.MatrixMode(GL_PROJECTION);
   gl.Perspective(120, 1, 0.01, 200);
@@ -624,11 +626,8 @@ TEST_F(Layer, EffetR11sQuadBehindTheEyeJoinsNoTwoHeads) {
   }
   gl.End();
   const std::vector<DrawVertex> v = AllVertices();
-  ASSERT_EQ(v.size(), 6u);
-  for (std::size_t t = 0; t < v.size(); t += 3) {
-    const int heads = (v[t].r > 0) + (v[t + 1].r > 0) + (v[t + 2].r > 0);
-    EXPECT_EQ(heads, 1) << "triangle " << t / 3;
-  }
+  EXPECT_NEAR(RedAt(v, 0.1, -0.8), 0.0424, 1e-3);
+  EXPECT_EQ(RedAt(v, 0.25, -0.6), -1);
 }
 
 // --- Batching --------------------------------------------------------------------------------
