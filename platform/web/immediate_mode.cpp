@@ -339,13 +339,39 @@ void ImmediateMode::End() {
 
 void ImmediateMode::EmitTriangle(const PendingVertex& a, const PendingVertex& b, const PendingVertex& c,
                                  const PendingVertex& provoking) {
+  // Cut at the near plane (z >= -w) here, as GL clips, in clip coordinates before any division,
+  // the colour following the cut linearly: the GPU then never meets a corner behind the eye,
+  // whose handling varies between WebGL implementations. The other planes are left to the GPU.
   const bool flat = attributes_.shade_model == GL_FLAT;
+  auto distance = [](const PendingVertex& p) { return p.clip.z + p.clip.w; };
+  PendingVertex kept[4];
+  int count = 0;
+  const PendingVertex* corners[3] = {&a, &b, &c};
+  for (int i = 0; i < 3; ++i) {
+    const PendingVertex& from = *corners[i];
+    const PendingVertex& to = *corners[(i + 1) % 3];
+    const float d_from = distance(from), d_to = distance(to);
+    if (d_from >= 0.0f) kept[count++] = from;
+    if ((d_from >= 0.0f) != (d_to >= 0.0f)) {
+      // Computed from the corner outside, so that both triangles sharing an edge cut it alike.
+      const bool from_outside = d_from < 0.0f;
+      const PendingVertex& out = from_outside ? from : to;
+      const PendingVertex& in = from_outside ? to : from;
+      const float t = distance(out) / (distance(out) - distance(in));
+      PendingVertex& cut = kept[count++];
+      cut.clip = Lerp(out.clip, in.clip, t);
+      for (int k = 0; k < 4; ++k) cut.colour[k] = out.colour[k] + (in.colour[k] - out.colour[k]) * t;
+    }
+  }
+  if (count < 3) return;
   const auto first = static_cast<std::uint32_t>(batch_.size());
-  batch_indices_.insert(batch_indices_.end(), {first, first + 1, first + 2});
-  for (const PendingVertex* p : {&a, &b, &c}) {
+  for (int i = 1; i + 1 < count; ++i) {
+    batch_indices_.insert(batch_indices_.end(), {first, first + i, first + i + 1});
+  }
+  for (int i = 0; i < count; ++i) {
     DrawVertex v;
-    v.x = p->clip.x, v.y = p->clip.y, v.z = p->clip.z, v.w = p->clip.w;
-    SetColour(v, flat ? provoking.colour : p->colour);
+    v.x = kept[i].clip.x, v.y = kept[i].clip.y, v.z = kept[i].clip.z, v.w = kept[i].clip.w;
+    SetColour(v, flat ? provoking.colour : kept[i].colour);
     SetShape(v, 0, 0, 0, 0);
     batch_.push_back(v);
   }

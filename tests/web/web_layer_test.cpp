@@ -601,6 +601,45 @@ TEST_F(Layer, AQuadCrossingTheNearPlaneIsSplitOnTheDiagonalFromItsSecondCornerTo
   EXPECT_NEAR(RedAt(AllVertices(), 0, 0.2), 3.0 / 14, 1e-5);
 }
 
+TEST_F(Layer, TrianglesAreCutAtTheNearPlaneBeforeTheGpuSeesThem) {
+  // The quad above, cut as GL clips, in clip coordinates: no corner sent lies behind the near
+  // plane, so no WebGL implementation meets w <= 0. The cuts lie on the near plane (z = 1 in
+  // object space, so w = 1), with the colour the edge has there: on 3-0, two thirds of the way
+  // from the tail at z = 3 to the head at z = 0, red 2/3 at x = -1; on 1-2, a third of the way
+  // from the tail to the head, red 1/3 at x = 1; on the diagonal 1-3, black at x = 1/3.
+  gl.MatrixMode(GL_PROJECTION);
+  gl.MultMatrix(NearPlaneAtOne());
+  gl.MatrixMode(GL_MODELVIEW);
+  gl.Begin(GL_QUADS);
+  gl.Color(1, 0, 0, 1);
+  gl.Vertex(-1, -1, 0);
+  gl.Color(0, 0, 0, 1);
+  gl.Vertex(1, -1, 0);
+  gl.Color(1, 0, 0, 1);
+  gl.Vertex(1, 1, 3);
+  gl.Color(0, 0, 0, 1);
+  gl.Vertex(-1, 1, 3);
+  gl.End();
+  const std::vector<DrawVertex> v = AllVertices();
+  ASSERT_FALSE(v.empty());
+  int cuts = 0;
+  for (const DrawVertex& corner : v) {
+    EXPECT_GE(corner.z + corner.w, -1e-6f);
+    if (std::fabs(corner.w - 1) > 1e-6f) continue;
+    ++cuts;
+    EXPECT_NEAR(corner.y, -1.0f / 3, 1e-6);
+    if (std::fabs(corner.x + 1) < 1e-6f) {
+      EXPECT_NEAR(corner.r, 2.0f / 3, 1e-6);
+    } else if (std::fabs(corner.x - 1) < 1e-6f) {
+      EXPECT_NEAR(corner.r, 1.0f / 3, 1e-6);
+    } else {
+      EXPECT_NEAR(corner.x, 1.0f / 3, 1e-6);
+      EXPECT_EQ(corner.r, 0.0f);
+    }
+  }
+  EXPECT_GE(cuts, 3);
+}
+
 TEST_F(Layer, EffetR11sQuadBehindTheEyeIsCutAsMesaCutsIt) {
   // Quad 23 of effet_r11 at frame 420, in eye coordinates under its gluPerspective(120, 1, 0.01,
   // 200): two particles' heads (bright) and tails (black); the first particle's pair is behind
