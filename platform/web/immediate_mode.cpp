@@ -303,16 +303,7 @@ void ImmediateMode::Vertex(float x, float y, float z) {
       if (index > 0) held.assign(1, v);
       break;
     case GL_QUADS:
-      // Split on the diagonal from the second vertex to the fourth, as Mesa splits a quad. A
-      // quad whose corners are not in one plane shows which: the other diagonal draws another
-      // surface, and where the quad crosses the near plane the cut along the other diagonal
-      // takes the colours of its ends across most of the window.
-      held.push_back(v);
-      if (held.size() == 4) {
-        EmitTriangle(held[0], held[1], held[3], held[3]);
-        EmitTriangle(held[1], held[2], held[3], held[3]);
-        held.clear();
-      }
+      held.push_back(v);  // drawn at glEnd, once it is known whether any corner lies outside
       break;
     case GL_QUAD_STRIP:
       held.push_back(v);
@@ -333,8 +324,30 @@ void ImmediateMode::End() {
     return Tell("glEnd without glBegin");
   }
   if (primitive_ == GL_LINE_LOOP && vertices_since_begin_ >= 2) EmitLine(primitive_vertices_[0], first_vertex_);
+  if (primitive_ == GL_QUADS) EmitQuads(primitive_vertices_);
   inside_begin_ = false;
   primitive_vertices_.clear();
+}
+
+void ImmediateMode::EmitQuads(const std::vector<PendingVertex>& corners) {
+  // Mesa splits a quad on the diagonal from its first corner to its third, unless some corner of
+  // the glBegin/glEnd lies outside the clip volume: then the whole run goes through its clipper,
+  // which splits every quad on the diagonal from the second corner to the fourth. A quad whose
+  // corners are not in one plane shows which (the other diagonal draws another surface, and
+  // where the quad crosses the near plane a cut along the other diagonal takes the colours of
+  // its ends across most of the window), so the layer splits as Mesa does.
+  const bool clipped = std::any_of(corners.begin(), corners.end(),
+                                   [](const PendingVertex& corner) { return OutsideClipVolume(corner.clip); });
+  for (std::size_t i = 0; i + 3 < corners.size(); i += 4) {
+    const PendingVertex* q = &corners[i];
+    if (clipped) {
+      EmitTriangle(q[0], q[1], q[3], q[3]);
+      EmitTriangle(q[1], q[2], q[3], q[3]);
+    } else {
+      EmitTriangle(q[0], q[1], q[2], q[3]);
+      EmitTriangle(q[0], q[2], q[3], q[3]);
+    }
+  }
 }
 
 void ImmediateMode::EmitTriangle(const PendingVertex& a, const PendingVertex& b, const PendingVertex& c,

@@ -1,7 +1,7 @@
 // OpenGL 1.1 immediate mode as the effects use it, turned into batches of triangles for a
 // WebGL-like back end that has no fixed-function pipeline, no wide lines and no smoothing.
 //
-// Every vertex is transformed here. Triangles, quads (split on the diagonal Mesa splits them on)
+// Every vertex is transformed here. Triangles, quads (split on the diagonal Mesa would choose)
 // and polygons are cut at the near plane here, in clip coordinates as GL clips, and keep their
 // clip coordinates, so the GPU clips the rest and interpolates their colours as GL does. Points and lines are clipped here
 // and widened in window coordinates into quads: a square point as GL 1.1 rasterises it, a
@@ -130,6 +130,7 @@ class ImmediateMode {
 
   void EmitPoint(const PendingVertex& v);
   void EmitLine(const PendingVertex& a, const PendingVertex& b);
+  void EmitQuads(const std::vector<PendingVertex>& corners);
   void EmitTriangle(const PendingVertex& a, const PendingVertex& b, const PendingVertex& c,
                     const PendingVertex& provoking);
   void EmitQuad(const DrawVertex corners[4]);

@@ -601,6 +601,28 @@ TEST_F(Layer, AQuadCrossingTheNearPlaneIsSplitOnTheDiagonalFromItsSecondCornerTo
   EXPECT_NEAR(RedAt(AllVertices(), 0, 0.2), 3.0 / 14, 1e-5);
 }
 
+TEST_F(Layer, AQuadIsSplitOnTheDiagonalMesaChoosesForItsGlBegin) {
+  // The square (-0.5, -0.5), (0.5, -0.5), (0.5, 0.5), (-0.5, 0.5), red 1, 0, 1, 0. Mesa splits
+  // it on the diagonal 0-2 while every corner of the glBegin/glEnd lies inside the clip volume:
+  // (0.3, -0.1) = 0.2 v0 + 0.4 v1 + 0.4 v2, red 0.6. With one corner outside (here a second
+  // quad off the window) it splits every quad on 1-3: (0.3, -0.1) = 0.6 v1 + 0.2 v2 + 0.2 v3,
+  // red 0.2.
+  for (const bool one_outside : {false, true}) {
+    backend.draws.clear();
+    gl.Begin(GL_QUADS);
+    const float square[4][3] = {{-0.5f, -0.5f, 1}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 1}, {-0.5f, 0.5f, 0}};
+    for (const auto& corner : square) {
+      gl.Color(corner[2], 0, 0, 1);
+      gl.Vertex(corner[0], corner[1], 0);
+    }
+    if (one_outside) {
+      for (float y : {0.0f, 0.1f, 0.2f, 0.3f}) gl.Vertex(1.5f, y, 0);
+    }
+    gl.End();
+    EXPECT_NEAR(RedAt(AllVertices(), 0.3, -0.1), one_outside ? 0.2 : 0.6, 1e-6) << one_outside;
+  }
+}
+
 TEST_F(Layer, TrianglesAreCutAtTheNearPlaneBeforeTheGpuSeesThem) {
   // The quad above, cut as GL clips, in clip coordinates: no corner sent lies behind the near
   // plane, so no WebGL implementation meets w <= 0. The cuts lie on the near plane (z = 1 in
