@@ -52,7 +52,7 @@ const ShellSettings kShellSettings[] = {
     {.program = "effet_r9", .title = "Effet (release 9)", .summary = "turning streaks rising towards the eye",
      .width = 300, .height = 300, .x = 100, .y = 100, .display_mode = kWithDepth, .pattern = kRelease,
      .field_of_view = 120, .near_plane = 0.01, .far_plane = 200,
-     .preset = GlPreset::AdditiveSprites, .point_size = 3, .still_frame = 320},
+     .preset = GlPreset::AdditiveSprites, .point_size = 3, .still_frame = 540},
     {.program = "effet_r10", .title = "Effet (release 10)", .summary = "a fast-spinning burst of streaks",
      .width = 300, .height = 300, .x = 100, .y = 100, .display_mode = kWithDepth, .pattern = kRelease,
      .field_of_view = 120, .near_plane = 0.01, .far_plane = 200,

@@ -21,8 +21,12 @@ namespace web {
 //   w < 0:  round point: (x, y) = offset from its centre in pixels; -w = its radius, where
 //           the coverage ends.
 struct DrawVertex {
-  float x, y, z, w;        // clip coordinates
-  std::uint8_t r, g, b, a;  // colour, clamped as GL clamps it
+  float x, y, z, w;  // clip coordinates
+  // The colour, clamped to 0..1 as GL clamps a vertex's colour. A line's quad reaches past the
+  // line's ends to whole pixels, and its corners then carry the colour the line would have there,
+  // which may lie outside 0..1: only so does each pixel centre get the line's own colour. The
+  // fragment stage clamps.
+  float r, g, b, a;
   float shape[4];
 };
 

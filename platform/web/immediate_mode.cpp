@@ -11,10 +11,9 @@ namespace web {
 
 namespace {
 
-std::uint8_t ToColourByte(float value) {
+float ClampColour(float value) {
   const float clamped = std::clamp(value, 0.0f, 1.0f);  // NaN stays NaN and falls to 0 below
-  if (!(clamped > 0.0f)) return 0;
-  return static_cast<std::uint8_t>(std::lround(clamped * 255.0f));
+  return clamped > 0.0f ? clamped : 0.0f;
 }
 
 Vec4 Lerp(const Vec4& a, const Vec4& b, float t) {
@@ -28,7 +27,7 @@ void SetShape(DrawVertex& v, float x, float y, float z, float w) {
   v.shape[3] = w;
 }
 
-void SetColour(DrawVertex& v, const std::uint8_t colour[4]) {
+void SetColour(DrawVertex& v, const float colour[4]) {
   v.r = colour[0];
   v.g = colour[1];
   v.b = colour[2];
@@ -258,7 +257,7 @@ void ImmediateMode::Vertex(float x, float y, float z) {
   if (!inside_begin_) return;  // GL ignores a vertex outside glBegin/glEnd
   PendingVertex v;
   v.clip = model_view_projection_ * Vec4{x, y, z, 1.0f};
-  for (int i = 0; i < 4; ++i) v.colour[i] = ToColourByte(attributes_.colour[i]);
+  for (int i = 0; i < 4; ++i) v.colour[i] = ClampColour(attributes_.colour[i]);
   const std::size_t index = vertices_since_begin_++;
   std::vector<PendingVertex>& held = primitive_vertices_;
 
@@ -304,12 +303,7 @@ void ImmediateMode::Vertex(float x, float y, float z) {
       if (index > 0) held.assign(1, v);
       break;
     case GL_QUADS:
-      held.push_back(v);
-      if (held.size() == 4) {
-        EmitTriangle(held[0], held[1], held[2], held[3]);
-        EmitTriangle(held[0], held[2], held[3], held[3]);
-        held.clear();
-      }
+      held.push_back(v);  // drawn at glEnd, once it is known whether any corner lies outside
       break;
     case GL_QUAD_STRIP:
       held.push_back(v);
@@ -330,19 +324,67 @@ void ImmediateMode::End() {
     return Tell("glEnd without glBegin");
   }
   if (primitive_ == GL_LINE_LOOP && vertices_since_begin_ >= 2) EmitLine(primitive_vertices_[0], first_vertex_);
+  if (primitive_ == GL_QUADS) EmitQuads(primitive_vertices_);
   inside_begin_ = false;
   primitive_vertices_.clear();
 }
 
+void ImmediateMode::EmitQuads(const std::vector<PendingVertex>& corners) {
+  // Mesa splits a quad on the diagonal from its first corner to its third, unless some corner of
+  // the glBegin/glEnd lies outside the clip volume: then the whole run goes through its clipper,
+  // which splits every quad on the diagonal from the second corner to the fourth. A quad whose
+  // corners are not in one plane shows which (the other diagonal draws another surface, and
+  // where the quad crosses the near plane a cut along the other diagonal takes the colours of
+  // its ends across most of the window), so the layer splits as Mesa does.
+  const bool clipped = std::any_of(corners.begin(), corners.end(),
+                                   [](const PendingVertex& corner) { return OutsideClipVolume(corner.clip); });
+  for (std::size_t i = 0; i + 3 < corners.size(); i += 4) {
+    const PendingVertex* q = &corners[i];
+    if (clipped) {
+      EmitTriangle(q[0], q[1], q[3], q[3]);
+      EmitTriangle(q[1], q[2], q[3], q[3]);
+    } else {
+      EmitTriangle(q[0], q[1], q[2], q[3]);
+      EmitTriangle(q[0], q[2], q[3], q[3]);
+    }
+  }
+}
+
 void ImmediateMode::EmitTriangle(const PendingVertex& a, const PendingVertex& b, const PendingVertex& c,
                                  const PendingVertex& provoking) {
+  // Cut at the near plane (z >= -w) here, as GL clips, in clip coordinates before any division,
+  // the colour following the cut linearly: the GPU then never meets a corner behind the eye,
+  // whose handling varies between WebGL implementations. The other planes are left to the GPU.
   const bool flat = attributes_.shade_model == GL_FLAT;
+  auto distance = [](const PendingVertex& p) { return p.clip.z + p.clip.w; };
+  PendingVertex kept[4];
+  int count = 0;
+  const PendingVertex* corners[3] = {&a, &b, &c};
+  for (int i = 0; i < 3; ++i) {
+    const PendingVertex& from = *corners[i];
+    const PendingVertex& to = *corners[(i + 1) % 3];
+    const float d_from = distance(from), d_to = distance(to);
+    if (d_from >= 0.0f) kept[count++] = from;
+    if ((d_from >= 0.0f) != (d_to >= 0.0f)) {
+      // Computed from the corner outside, so that both triangles sharing an edge cut it alike.
+      const bool from_outside = d_from < 0.0f;
+      const PendingVertex& out = from_outside ? from : to;
+      const PendingVertex& in = from_outside ? to : from;
+      const float t = distance(out) / (distance(out) - distance(in));
+      PendingVertex& cut = kept[count++];
+      cut.clip = Lerp(out.clip, in.clip, t);
+      for (int k = 0; k < 4; ++k) cut.colour[k] = out.colour[k] + (in.colour[k] - out.colour[k]) * t;
+    }
+  }
+  if (count < 3) return;
   const auto first = static_cast<std::uint32_t>(batch_.size());
-  batch_indices_.insert(batch_indices_.end(), {first, first + 1, first + 2});
-  for (const PendingVertex* p : {&a, &b, &c}) {
+  for (int i = 1; i + 1 < count; ++i) {
+    batch_indices_.insert(batch_indices_.end(), {first, first + i, first + i + 1});
+  }
+  for (int i = 0; i < count; ++i) {
     DrawVertex v;
-    v.x = p->clip.x, v.y = p->clip.y, v.z = p->clip.z, v.w = p->clip.w;
-    SetColour(v, flat ? provoking.colour : p->colour);
+    v.x = kept[i].clip.x, v.y = kept[i].clip.y, v.z = kept[i].clip.z, v.w = kept[i].clip.w;
+    SetColour(v, flat ? provoking.colour : kept[i].colour);
     SetShape(v, 0, 0, 0, 0);
     batch_.push_back(v);
   }
@@ -397,17 +439,10 @@ void ImmediateMode::EmitLine(const PendingVertex& first, const PendingVertex& se
   if (t_start > t_end) return;
 
   const bool flat = attributes_.shade_model == GL_FLAT;
-  auto colour_at = [&](float t, std::uint8_t out[4]) {
-    for (int i = 0; i < 4; ++i) {
-      if (flat) {
-        out[i] = second.colour[i];
-      } else {
-        const float value = first.colour[i] + (second.colour[i] - first.colour[i]) * t;
-        out[i] = static_cast<std::uint8_t>(std::lround(value));
-      }
-    }
+  auto colour_at = [&](float t, float out[4]) {
+    for (int i = 0; i < 4; ++i) out[i] = flat ? second.colour[i] : first.colour[i] + (second.colour[i] - first.colour[i]) * t;
   };
-  std::uint8_t start_colour[4], end_colour[4];
+  float start_colour[4], end_colour[4];
   colour_at(t_start, start_colour);
   colour_at(t_end, end_colour);
   const Vec4 start = ToWindow(Lerp(first.clip, second.clip, t_start));
@@ -415,7 +450,7 @@ void ImmediateMode::EmitLine(const PendingVertex& first, const PendingVertex& se
   if (!(start.w > 0.0f) || !(end.w > 0.0f)) return;
 
   DrawVertex corners[4];
-  auto place = [&](int i, float x, float y, const Vec4& end_point, const std::uint8_t* colour) {
+  auto place = [&](int i, float x, float y, const Vec4& end_point, const float* colour) {
     const Vec4 at = FromWindow(x, y, end_point.z);
     corners[i].x = at.x, corners[i].y = at.y, corners[i].z = at.z, corners[i].w = at.w;
     SetColour(corners[i], colour);
@@ -445,7 +480,9 @@ void ImmediateMode::EmitLine(const PendingVertex& first, const PendingVertex& se
     WindowPoint from{start.x, start.y}, to{end.x, end.y};
     if (!SnapLineEndsToPixels(from, to)) return;
     // The moved ends take the colour and depth the line has there, as the rasteriser
-    // interpolates them along the line (clamped where the line is lengthened past an end).
+    // interpolates them along the line: past an end the colour goes on beyond 0..1 (the fragment
+    // stage clamps it), so that a pixel centre inside the line gets the line's own colour; only
+    // the depth is clamped to the depth range.
     const bool x_major = std::fabs(dx) >= std::fabs(dy);
     const float run = x_major ? dx : dy;
     auto along = [&](const WindowPoint& p) {
@@ -456,14 +493,11 @@ void ImmediateMode::EmitLine(const PendingVertex& first, const PendingVertex& se
       at.z = std::clamp(at.z, -1.0f, 1.0f);
       return at;
     };
-    auto colour_along = [&](float s, std::uint8_t out[4]) {
-      for (int i = 0; i < 4; ++i) {
-        const float value = start_colour[i] + (end_colour[i] - start_colour[i]) * s;
-        out[i] = static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 255.0f)));
-      }
+    auto colour_along = [&](float s, float out[4]) {
+      for (int i = 0; i < 4; ++i) out[i] = start_colour[i] + (end_colour[i] - start_colour[i]) * s;
     };
     const float s_from = along(from), s_to = along(to);
-    std::uint8_t from_colour[4], to_colour[4];
+    float from_colour[4], to_colour[4];
     colour_along(s_from, from_colour);
     colour_along(s_to, to_colour);
     const Vec4 from_point = point_at(s_from), to_point = point_at(s_to);

@@ -1,8 +1,9 @@
 // OpenGL 1.1 immediate mode as the effects use it, turned into batches of triangles for a
 // WebGL-like back end that has no fixed-function pipeline, no wide lines and no smoothing.
 //
-// Every vertex is transformed here. Triangles and quads keep their clip coordinates, so the
-// GPU clips them and interpolates their colours as GL does. Points and lines are clipped here
+// Every vertex is transformed here. Triangles, quads (split on the diagonal Mesa would choose)
+// and polygons are cut at the near plane here, in clip coordinates as GL clips, and keep their
+// clip coordinates, so the GPU clips the rest and interpolates their colours as GL does. Points and lines are clipped here
 // and widened in window coordinates into quads: a square point as GL 1.1 rasterises it, a
 // round one for GL_POINT_SMOOTH, a line of the GL 1.1 width (x- or y-major), or a smoothed
 // line whose edges fade with their coverage for GL_LINE_SMOOTH. So points, lines and triangles
@@ -92,7 +93,7 @@ class ImmediateMode {
  private:
   struct PendingVertex {
     Vec4 clip;
-    std::uint8_t colour[4];
+    float colour[4];  // clamped to 0..1
   };
   // The state glPushAttrib saves (matrices have their own stacks).
   struct Attributes {
@@ -129,6 +130,7 @@ class ImmediateMode {
 
   void EmitPoint(const PendingVertex& v);
   void EmitLine(const PendingVertex& a, const PendingVertex& b);
+  void EmitQuads(const std::vector<PendingVertex>& corners);
   void EmitTriangle(const PendingVertex& a, const PendingVertex& b, const PendingVertex& c,
                     const PendingVertex& provoking);
   void EmitQuad(const DrawVertex corners[4]);

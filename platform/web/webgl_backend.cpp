@@ -46,7 +46,8 @@ uniform float u_alpha_reference;
 void main() {
   float coverage = Coverage(v_shape);
   if (coverage <= 0.0) discard;
-  float alpha = v_colour.a * coverage;
+  vec4 colour = clamp(v_colour, 0.0, 1.0);
+  float alpha = colour.a * coverage;
   float reference = u_alpha_reference;
   if (u_alpha_function == 0) discard;
   if (u_alpha_function == 1 && !(alpha < reference)) discard;
@@ -55,17 +56,22 @@ void main() {
   if (u_alpha_function == 4 && !(alpha > reference)) discard;
   if (u_alpha_function == 5 && !(alpha != reference)) discard;
   if (u_alpha_function == 6 && !(alpha >= reference)) discard;
-  gl_FragColor = vec4(v_colour.rgb, alpha);
+  gl_FragColor = vec4(colour.rgb, alpha);
 }
 )";
 }
 
 // Filled triangles with no alpha test need neither coverage nor discard: this plainer program
-// lets the rasteriser skip the per-fragment work, which matters for big overlapping quads.
+// lets the rasteriser skip the per-fragment work, which matters for big overlapping quads. A
+// line's colour may reach past 0..1 at its quad's corners: it is clamped as GL clamps it.
 const char* const kPlainFragmentShader = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
 precision mediump float;
+#endif
 varying vec4 v_colour;
-void main() { gl_FragColor = v_colour; }
+void main() { gl_FragColor = clamp(v_colour, 0.0, 1.0); }
 )";
 
 const char* const kImageVertexShader = R"(
@@ -208,7 +214,7 @@ void WebGlBackend::DrawTriangles(const DrawState& state, const std::vector<DrawV
   emscripten_glEnableVertexAttribArray(kShape);
   emscripten_glVertexAttribPointer(kPosition, 4, GL_FLOAT, GL_FALSE, stride,
                                    reinterpret_cast<const void*>(offsetof(DrawVertex, x)));
-  emscripten_glVertexAttribPointer(kColour, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+  emscripten_glVertexAttribPointer(kColour, 4, GL_FLOAT, GL_FALSE, stride,
                                    reinterpret_cast<const void*>(offsetof(DrawVertex, r)));
   emscripten_glVertexAttribPointer(kShape, 4, GL_FLOAT, GL_FALSE, stride,
                                    reinterpret_cast<const void*>(offsetof(DrawVertex, shape)));

@@ -5,6 +5,7 @@
 // the GL 1.1 and GLU formulas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +84,48 @@ class Layer : public ::testing::Test {
   std::vector<std::string> errors;
   ImmediateMode gl;
 };
+
+// What the GPU draws at the point (x, y) of normalised device coordinates from the triangles the
+// layer sent, by the homogeneous form of clipping and perspective-correct interpolation: the
+// point of a triangle, in clip coordinates, that projects there, b0 v0 + b1 v1 + b2 v2 with every
+// b >= 0 and sum 1, is drawn if it lies in front of the near plane (z >= -w, so w > 0) and
+// behind the far one; its colour is b0 c0 + b1 c1 + b2 c2, clamped. Red only; -1 where nothing is
+// drawn.
+double RedAt(const std::vector<DrawVertex>& corners, double x, double y) {
+  for (std::size_t t = 0; t + 2 < corners.size(); t += 3) {
+    const DrawVertex* v[3] = {&corners[t], &corners[t + 1], &corners[t + 2]};
+    // Rows: sum b (x_i - x w_i) = 0, sum b (y_i - y w_i) = 0, sum b = 1; Cramer's rule.
+    double a[3][3];
+    for (int i = 0; i < 3; ++i) {
+      a[0][i] = v[i]->x - x * v[i]->w;
+      a[1][i] = v[i]->y - y * v[i]->w;
+      a[2][i] = 1;
+    }
+    auto det = [](const double m[3][3]) {
+      return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+             m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    };
+    const double d = det(a);
+    if (d == 0) continue;
+    double b[3];
+    for (int i = 0; i < 3; ++i) {
+      double m[3][3];
+      for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) m[r][c] = c == i ? (r == 2 ? 1 : 0) : a[r][c];
+      }
+      b[i] = det(m) / d;
+    }
+    if (b[0] < 0 || b[1] < 0 || b[2] < 0) continue;
+    double w = 0, z = 0, red = 0;
+    for (int i = 0; i < 3; ++i) {
+      w += b[i] * v[i]->w;
+      z += b[i] * v[i]->z;
+      red += b[i] * v[i]->r;
+    }
+    if (w > 0 && z >= -w && z <= w) return std::clamp(red, 0.0, 1.0);
+  }
+  return -1;
+}
 
 void ExpectMatrixNear(const Matrix4& actual, const std::array<double, 16>& expected, double tolerance) {
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(actual.m[i], expected[i], tolerance) << "element " << i;
@@ -205,8 +248,8 @@ TEST_F(Layer, AColourSetOnceAppliesToEveryVertexAfterIt) {
   const std::vector<DrawVertex> v = AllVertices();
   ASSERT_EQ(v.size(), 12u);  // two triangles a quad
   for (int i = 0; i < 12; ++i) {
-    EXPECT_EQ(v[i].r, i < 6 ? 255 : 0) << i;
-    EXPECT_EQ(v[i].g, i < 6 ? 0 : 128) << i;
+    EXPECT_EQ(v[i].r, i < 6 ? 1.0f : 0.0f) << i;
+    EXPECT_EQ(v[i].g, i < 6 ? 0.0f : 0.5f) << i;
   }
 }
 
@@ -215,10 +258,10 @@ TEST_F(Layer, ColoursAreClampedLikeGl) {
   OnePoint();
   const std::vector<DrawVertex> v = AllVertices();
   ASSERT_EQ(v.size(), 6u);
-  EXPECT_EQ(v[0].r, 255);
-  EXPECT_EQ(v[0].g, 0);
-  EXPECT_EQ(v[0].b, 128);  // 127.5 rounds up
-  EXPECT_EQ(v[0].a, 255);
+  EXPECT_EQ(v[0].r, 1.0f);
+  EXPECT_EQ(v[0].g, 0.0f);
+  EXPECT_EQ(v[0].b, 0.5f);
+  EXPECT_EQ(v[0].a, 1.0f);
 }
 
 TEST_F(Layer, FlatShadingTakesThePrimitivesProvokingVertex) {
@@ -239,7 +282,7 @@ TEST_F(Layer, FlatShadingTakesThePrimitivesProvokingVertex) {
       gl.End();
       const std::vector<DrawVertex> v = AllVertices();
       ASSERT_FALSE(v.empty());
-      const std::uint8_t last = static_cast<std::uint8_t>(std::lround(c.vertices / 10.0 * 255));
+      const float last = c.vertices / 10.0f;
       bool all_last = true;
       for (const DrawVertex& vertex : v) all_last = all_last && vertex.b == last;
       EXPECT_EQ(all_last, shading == GL_FLAT) << "mode " << c.mode;
@@ -401,7 +444,7 @@ TEST_F(Layer, AWideLineIsAQuadOfItsGlWidth) {
   for (int i = 0; i < 6; ++i) {
     EXPECT_NEAR(WindowX(v[i]), corners[corner_of_vertex[i]].x, 1e-4);
     EXPECT_NEAR(WindowY(v[i]), corners[corner_of_vertex[i]].y, 1e-4);
-    EXPECT_EQ(v[i].r, corner_of_vertex[i] < 2 ? 255 : 0);  // each end keeps its own colour
+    EXPECT_EQ(v[i].r, corner_of_vertex[i] < 2 ? 1.0f : 0.0f);  // each end keeps its own colour
   }
 }
 
@@ -428,9 +471,9 @@ TEST_F(Layer, NonSmoothWidthsRoundToWholePixelsAndSmoothOnesDoNot) {
 }
 
 TEST_F(Layer, AWideLineShorterThanAPixelStillLightsAPixelOfItsWholeWidth) {
-  // A 0.2-pixel streak, widened to 31: one column of 31 pixels, each side's colour taken where
-  // the lengthened line passes (white to black over x = 20.9..21.1: clamped to white at x = 20,
-  // half way at x = 21). Widths above 255 are drawn 255 wide.
+  // A 0.2-pixel streak, widened to 31: one column of 31 pixels, each side's colour the one the
+  // lengthened line has there (white to black over x = 20.9..21.1: 1 + 0.9 / 0.2 = 5.5 at
+  // x = 20, 0.5 at x = 21; the fragment stage clamps). Widths above 255 are drawn 255 wide.
   gl.LineWidth(31);
   gl.Color(1, 1, 1, 1);
   gl.Begin(GL_LINES);
@@ -448,8 +491,8 @@ TEST_F(Layer, AWideLineShorterThanAPixelStillLightsAPixelOfItsWholeWidth) {
   EXPECT_NEAR(WindowX(v[0]), 20, 1e-4);
   EXPECT_NEAR(WindowX(v[2]), 21, 1e-4);
   EXPECT_NEAR(WindowY(v[1]) - WindowY(v[0]), 31, 1e-3);
-  EXPECT_EQ(v[0].r, 255);
-  EXPECT_EQ(v[2].r, 128);  // 127.5 rounded
+  EXPECT_NEAR(v[0].r, 5.5f, 1e-4);
+  EXPECT_NEAR(v[2].r, 0.5f, 1e-4);
   EXPECT_NEAR(WindowY(v[7]) - WindowY(v[6]), 255, 1e-2);
 }
 
@@ -489,6 +532,163 @@ TEST_F(Layer, LinesAreClippedAtTheNearPlaneBeforeTheyAreWidened) {
     EXPECT_LE(vertex.z, 1.0f);
   }
   EXPECT_NEAR(v[2].z, -1.0f, 1e-5);  // the clipped end lies on the near plane
+}
+
+TEST_F(Layer, AShortWideLineHasTheLinesOwnColourAtThePixelCentreItLights) {
+  // GL gives a fragment the colour the line has at the pixel centre, as far along as the centre
+  // lies on the major axis. The quad reaches out to whole pixels, so its corners must carry the
+  // colour the line has there even beyond 0..1.
+  struct Case {
+    const char* what;
+    float from[2], to[2];  // window coordinates
+    float width;
+    double expected;  // red at the centre of the pixel that (from) lies in
+  };
+  const Case cases[] = {
+      // Red 1 to 0 from y = 40.2 to 40.9 (y-major): at y = 40.5, 1 - 0.3 / 0.7.
+      {"a 0.7-pixel streak", {50.5f, 40.2f}, {50.7f, 40.9f}, 5, 4.0 / 7},
+      // effet_r9 at frame 540: a tail 0.25 pixel long under a 31-pixel width, from
+      // (136.8004, 136.3790) to (137.0412, 136.6275); y-major, so at y = 136.5:
+      // 1 - (136.5 - 136.3790) / (136.6275 - 136.3790) = 0.51308 of the head's red.
+      {"effet_r9's streak", {136.8004f, 136.3790f}, {137.0412f, 136.6275f}, 30.555f, 0.51308},
+  };
+  gl.Viewport(0, 0, 300, 300);
+  for (const Case& c : cases) {
+    backend.draws.clear();
+    gl.LineWidth(c.width);
+    gl.Begin(GL_LINES);
+    gl.Color(1, 0, 0, 1);
+    gl.Vertex(c.from[0] / 150 - 1, c.from[1] / 150 - 1, 0);
+    gl.Color(0, 0, 0, 1);
+    gl.Vertex(c.to[0] / 150 - 1, c.to[1] / 150 - 1, 0);
+    gl.End();
+    const double centre_x = std::floor(c.from[0]) + 0.5, centre_y = std::floor(c.from[1]) + 0.5;
+    EXPECT_NEAR(RedAt(AllVertices(), centre_x / 150 - 1, centre_y / 150 - 1), c.expected, 1e-3) << c.what;
+  }
+}
+
+// A perspective whose clip w is the object's z and whose near plane is z = 1: (x, y, z) goes to
+// clip coordinates (x, y, z - 2, z), so the far plane is never reached.
+Matrix4 NearPlaneAtOne() {
+  Matrix4 m;
+  m.m[0] = m.m[5] = m.m[10] = 1;
+  m.m[11] = 1;   // w = z
+  m.m[14] = -2;  // z' = z - 2
+  return m;
+}
+
+TEST_F(Layer, AQuadCrossingTheNearPlaneIsSplitOnTheDiagonalFromItsSecondCornerToItsFourth) {
+  // A twisted quad as effet_r11 strings them, bright heads (0 and 2) and black tails (1 and 3),
+  // with corners 0 and 1 on the eye's plane (w = 0) and 2 and 3 at w = 3. Split as Mesa splits a
+  // quad, on the diagonal 1-3, the point of clip space that lands at (0, 0.2) is
+  // (2/7) v1 + (3/14) v2 + (1/2) v3:
+  //   x: 2/7 + 3/14 - 1/2 = 0;  y - 0.2 w: -2/7 + 0.4 (3/14 + 1/2) = 0;  w = 3 (3/14 + 1/2) > 0;
+  // so its red is that of v2 alone, 3/14. Split on the diagonal 0-2, the near plane would cut
+  // that diagonal between two heads and the same point would be 11/14 red.
+  gl.MatrixMode(GL_PROJECTION);
+  gl.MultMatrix(NearPlaneAtOne());
+  gl.MatrixMode(GL_MODELVIEW);
+  gl.Begin(GL_QUADS);
+  gl.Color(1, 0, 0, 1);
+  gl.Vertex(-1, -1, 0);
+  gl.Color(0, 0, 0, 1);
+  gl.Vertex(1, -1, 0);
+  gl.Color(1, 0, 0, 1);
+  gl.Vertex(1, 1, 3);
+  gl.Color(0, 0, 0, 1);
+  gl.Vertex(-1, 1, 3);
+  gl.End();
+  EXPECT_NEAR(RedAt(AllVertices(), 0, 0.2), 3.0 / 14, 1e-5);
+}
+
+TEST_F(Layer, AQuadIsSplitOnTheDiagonalMesaChoosesForItsGlBegin) {
+  // The square (-0.5, -0.5), (0.5, -0.5), (0.5, 0.5), (-0.5, 0.5), red 1, 0, 1, 0. Mesa splits
+  // it on the diagonal 0-2 while every corner of the glBegin/glEnd lies inside the clip volume:
+  // (0.3, -0.1) = 0.2 v0 + 0.4 v1 + 0.4 v2, red 0.6. With one corner outside (here a second
+  // quad off the window) it splits every quad on 1-3: (0.3, -0.1) = 0.6 v1 + 0.2 v2 + 0.2 v3,
+  // red 0.2.
+  for (const bool one_outside : {false, true}) {
+    backend.draws.clear();
+    gl.Begin(GL_QUADS);
+    const float square[4][3] = {{-0.5f, -0.5f, 1}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 1}, {-0.5f, 0.5f, 0}};
+    for (const auto& corner : square) {
+      gl.Color(corner[2], 0, 0, 1);
+      gl.Vertex(corner[0], corner[1], 0);
+    }
+    if (one_outside) {
+      for (float y : {0.0f, 0.1f, 0.2f, 0.3f}) gl.Vertex(1.5f, y, 0);
+    }
+    gl.End();
+    EXPECT_NEAR(RedAt(AllVertices(), 0.3, -0.1), one_outside ? 0.2 : 0.6, 1e-6) << one_outside;
+  }
+}
+
+TEST_F(Layer, TrianglesAreCutAtTheNearPlaneBeforeTheGpuSeesThem) {
+  // The quad above, cut as GL clips, in clip coordinates: no corner sent lies behind the near
+  // plane, so no WebGL implementation meets w <= 0. The cuts lie on the near plane (z = 1 in
+  // object space, so w = 1), with the colour the edge has there: on 3-0, two thirds of the way
+  // from the tail at z = 3 to the head at z = 0, red 2/3 at x = -1; on 1-2, a third of the way
+  // from the tail to the head, red 1/3 at x = 1; on the diagonal 1-3, black at x = 1/3.
+  gl.MatrixMode(GL_PROJECTION);
+  gl.MultMatrix(NearPlaneAtOne());
+  gl.MatrixMode(GL_MODELVIEW);
+  gl.Begin(GL_QUADS);
+  gl.Color(1, 0, 0, 1);
+  gl.Vertex(-1, -1, 0);
+  gl.Color(0, 0, 0, 1);
+  gl.Vertex(1, -1, 0);
+  gl.Color(1, 0, 0, 1);
+  gl.Vertex(1, 1, 3);
+  gl.Color(0, 0, 0, 1);
+  gl.Vertex(-1, 1, 3);
+  gl.End();
+  const std::vector<DrawVertex> v = AllVertices();
+  ASSERT_FALSE(v.empty());
+  int cuts = 0;
+  for (const DrawVertex& corner : v) {
+    EXPECT_GE(corner.z + corner.w, -1e-6f);
+    if (std::fabs(corner.w - 1) > 1e-6f) continue;
+    ++cuts;
+    EXPECT_NEAR(corner.y, -1.0f / 3, 1e-6);
+    if (std::fabs(corner.x + 1) < 1e-6f) {
+      EXPECT_NEAR(corner.r, 2.0f / 3, 1e-6);
+    } else if (std::fabs(corner.x - 1) < 1e-6f) {
+      EXPECT_NEAR(corner.r, 1.0f / 3, 1e-6);
+    } else {
+      EXPECT_NEAR(corner.x, 1.0f / 3, 1e-6);
+      EXPECT_EQ(corner.r, 0.0f);
+    }
+  }
+  EXPECT_GE(cuts, 3);
+}
+
+TEST_F(Layer, EffetR11sQuadBehindTheEyeIsCutAsMesaCutsIt) {
+  // Quad 23 of effet_r11 at frame 420, in eye coordinates under its gluPerspective(120, 1, 0.01,
+  // 200): two particles' heads (bright) and tails (black); the first particle's pair is behind
+  // the eye. Split on the diagonal 1-3, then cut at the near plane, the point of clip space
+  // that lands at (0.1, -0.8) is in triangle 0-1-3, with red 0.0424, and nothing lands at
+  // (0.25, -0.6) (both by the formula of RedAt, solved apart from the layer). Split on 0-2, the
+  // near plane cuts that diagonal at a bright point: (0.25, -0.6) turns 0.586 red.
+  gl.Viewport(0, 0, 300, 300);
+  gl.MatrixMode(GL_PROJECTION);
+  gl.Perspective(120, 1, 0.01, 200);
+  gl.MatrixMode(GL_MODELVIEW);
+  const double cot60 = 1 / std::sqrt(3.0);  // the projection's x and y scale
+  struct Corner {
+    float clip_x, clip_y, w;
+    float red;
+  };
+  const Corner quad[4] = {{-3.6364f, -3.1032f, -7.5026f, 0.812f}, {-3.6199f, -3.0891f, -6.4066f, 0},
+                          {4.1816f, -1.0792f, 10.779f, 0.885f}, {4.1606f, -1.0738f, 11.774f, 0}};
+  gl.Begin(GL_QUADS);
+  for (const Corner& c : quad) {
+    gl.Color(c.red, 0, 0, 1);
+    gl.Vertex(static_cast<float>(c.clip_x / cot60), static_cast<float>(c.clip_y / cot60), -c.w);
+  }
+  gl.End();
+  const std::vector<DrawVertex> v = AllVertices();
+  EXPECT_NEAR(RedAt(v, 0.1, -0.8), 0.0424, 1e-3);
+  EXPECT_EQ(RedAt(v, 0.25, -0.6), -1);
 }
 
 // --- Batching --------------------------------------------------------------------------------
@@ -572,7 +772,7 @@ TEST_F(Layer, PushAttribRestoresOnlyTheGroupsItSaved) {
   gl.GetIntegers(GL_BLEND_SRC, value);
   EXPECT_EQ(value[0], GL_ONE);
   OnePoint();
-  EXPECT_EQ(AllVertices()[0].r, 255);  // the colour came back to GL's initial white
+  EXPECT_EQ(AllVertices()[0].r, 1.0f);  // the colour came back to GL's initial white
 }
 
 TEST_F(Layer, FloatQueriesAnswerTheMatricesColumnByColumnAndTheSizes) {
