@@ -93,8 +93,6 @@ GLuint Compile(GLenum type, const char* source) {
   return shader;
 }
 
-// Compiles and links without asking how it went: each question waits for the browser's
-// compiler, which meanwhile could have gone on while the page starts (see LinkError).
 GLuint Link(const char* vertex_source, const char* fragment_source) {
   const GLuint program = emscripten_glCreateProgram();
   emscripten_glAttachShader(program, Compile(GL_VERTEX_SHADER, vertex_source));
@@ -146,9 +144,12 @@ void SetEnabled(GLenum capability, bool on) {
 
 std::string WebGlBackend::Start(bool indices_32_bit) {
   indices_32_bit_ = indices_32_bit;
-  shape_program_.id = Link(kShapeVertexShader, ShapeFragmentShader().c_str());
-  plain_program_.id = Link(kShapeVertexShader, kPlainFragmentShader);
-  image_program_.id = Link(kImageVertexShader, kImageFragmentShader);
+  shape_program_.vertex_shader = kShapeVertexShader;
+  shape_program_.fragment_shader = ShapeFragmentShader();
+  plain_program_.vertex_shader = kShapeVertexShader;
+  plain_program_.fragment_shader = kPlainFragmentShader;
+  image_program_.vertex_shader = kImageVertexShader;
+  image_program_.fragment_shader = kImageFragmentShader;
   emscripten_glGenBuffers(1, &vertex_buffer_);
   emscripten_glGenBuffers(1, &index_buffer_);
   emscripten_glGenBuffers(1, &image_buffer_);
@@ -167,6 +168,7 @@ std::string WebGlBackend::Start(bool indices_32_bit) {
 bool WebGlBackend::Usable(LinkedProgram& program) {
   if (!program.checked) {
     program.checked = true;
+    program.id = Link(program.vertex_shader, program.fragment_shader.c_str());
     const std::string error = LinkError(program.id);
     program.usable = error.empty();
     if (!program.usable) {

@@ -13,10 +13,10 @@ namespace web {
 
 class WebGlBackend : public Backend {
  public:
-  // Once the WebGL context is current: sets the shaders compiling and returns at once (never
-  // with a reason to stop). Each program is checked at its first draw, which by then seldom
-  // waits for the compiler; a shader that failed is told through ReportError and its draws are
-  // left out. indices_32_bit: whether WebGL reads 32-bit indices (OES_element_index_uint).
+  // Once the WebGL context is current: readies the buffers; never fails (returns ""). Each
+  // shader program is compiled at its first draw, so that a page waits for none it does not
+  // use; one that fails is told through ReportError and its draws are left out.
+  // indices_32_bit: whether WebGL reads 32-bit indices (OES_element_index_uint).
   std::string Start(bool indices_32_bit);
 
   void DrawTriangles(const DrawState& state, const std::vector<DrawVertex>& vertices,
@@ -28,12 +28,14 @@ class WebGlBackend : public Backend {
 
  private:
   struct LinkedProgram {
+    const char* vertex_shader = nullptr;
+    std::string fragment_shader;
     unsigned id = 0;
-    bool checked = false;  // whether its link has been asked about
+    bool checked = false;  // whether it has been linked and asked about
     bool usable = false;
   };
 
-  // Whether the program linked; the first call asks, tells a failure and takes its uniforms.
+  // Whether the program linked; the first call links it, tells a failure and takes its uniforms.
   bool Usable(LinkedProgram& program);
   void Apply(const DrawState& state, const LinkedProgram& program);
 
