@@ -58,31 +58,16 @@ function refuse(response, status, message, headers = {}) {
   response.end(message + '\n');
 }
 
-// An open regular file whose real path lies under realRoot, with its size and its version (an
-// entity tag); null otherwise.
+// An open regular file whose real path lies under realRoot, with its size; null otherwise.
 async function openInside(realRoot, file) {
   const real = await realpath(file).catch(() => null);
   if (!real || !isInside(realRoot, real)) return null;
   const handle = await open(real, 'r').catch(() => null);
   if (!handle) return null;
-  const info = await handle.stat({ bigint: true }).catch(() => null);
-  if (info?.isFile()) return { handle, size: Number(info.size), tag: entityTag(info) };
+  const info = await handle.stat().catch(() => null);
+  if (info?.isFile()) return { handle, size: info.size };
   await handle.close().catch(() => {});
   return null;
-}
-
-// A file's version: its size and the nanosecond of its last change, which a rebuilt site moves.
-function entityTag(info) {
-  return `"${info.size.toString(16)}-${info.mtimeNs.toString(16)}"`;
-}
-
-// Whether an If-None-Match header names the tag (a list, weak tags and * included).
-function tagMatches(header, tag) {
-  if (!header) return false;
-  return header.split(',').some((named) => {
-    const one = named.trim();
-    return one === '*' || one === tag || one === `W/${tag}`;
-  });
 }
 
 async function answer(realRoot, hosts, request, response) {
@@ -101,28 +86,18 @@ async function answer(realRoot, hosts, request, response) {
     refuse(response, 404, 'not found');
     return;
   }
-  const { handle, size, tag } = opened;
+  const { handle, size } = opened;
   // A client that left while the file was opened gets nothing; its file is closed all the same.
   if (response.destroyed) {
     await handle.close().catch(() => {});
     return;
   }
-  // no-cache: the browser asks every time, so a rebuilt page is never shown stale; a copy it
-  // already holds is confirmed (304) rather than sent again, and the browser keeps the program
-  // it compiled from that copy.
-  const headers = {
+  response.writeHead(200, {
     'Content-Type': contentTypes[extname(file)] ?? 'application/octet-stream',
+    'Content-Length': size,
     'Cache-Control': 'no-cache',
-    ETag: tag,
     'X-Content-Type-Options': 'nosniff',
-  };
-  if (tagMatches(request.headers['if-none-match'], tag)) {
-    await handle.close().catch(() => {});
-    response.writeHead(304, headers);
-    response.end();
-    return;
-  }
-  response.writeHead(200, { ...headers, 'Content-Length': size });
+  });
   if (request.method === 'HEAD') {
     await handle.close().catch(() => {});
     response.end();

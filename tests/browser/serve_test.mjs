@@ -1,12 +1,9 @@
 // The pages' server: the right types (browsers compile WebAssembly only when it comes as
 // application/wasm), folders' index pages, nothing from outside the served folder, only for
-// its own address, copies the browser holds confirmed with 304, and no descriptor kept for
-// clients that leave.
+// its own address, and no descriptor kept for clients that leave.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import {
-  existsSync, mkdirSync, mkdtempSync, readdirSync, realpathSync, rmSync, symlinkSync, utimesSync, writeFileSync,
-} from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, realpathSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
 import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -189,36 +186,6 @@ test('other methods are told which ones are allowed; HEAD sends the headers alon
   assert.equal(head.headers['content-type'], 'application/wasm');
   assert.equal(head.headers['content-length'], '4');
   assert.equal(head.body.length, 0);
-});
-
-test('a copy the browser holds is confirmed rather than sent again, until the file changes', async () => {
-  const path = join(root, 'cached.js');
-  writeFileSync(path, 'var first;');
-  const first = await ask('GET', '/cached.js');
-  assert.equal(first.status, 200);
-  assert.equal(first.headers['cache-control'], 'no-cache');
-  const tag = first.headers.etag;
-  assert.match(tag ?? '', /^"[^"]+"$/);
-  const askWith = (method, ifNoneMatch) => exchange(`${method} /cached.js HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n` +
-    `If-None-Match: ${ifNoneMatch}\r\nConnection: close\r\n\r\n`);
-  for (const [method, header] of [['GET', tag], ['GET', `W/${tag}`], ['GET', `"other", ${tag}`], ['GET', '*'], ['HEAD', tag]]) {
-    const again = await askWith(method, header);
-    assert.equal(again.status, 304, `${method} If-None-Match: ${header}`);
-    assert.equal(again.body.length, 0, header);
-    assert.equal(again.headers.etag, tag, header);
-  }
-  const stranger = await askWith('GET', '"other"');
-  assert.equal(stranger.status, 200);
-  assert.equal(stranger.body.toString(), 'var first;');
-  // Rewritten, even at the same size: the tag changes and the new text is sent. (The file's
-  // clock may not tick between two writes this close; a rebuilt site is written later.)
-  writeFileSync(path, 'var other;');
-  const later = new Date(Date.now() + 60_000);
-  utimesSync(path, later, later);
-  const changed = await askWith('GET', tag);
-  assert.equal(changed.status, 200);
-  assert.equal(changed.body.toString(), 'var other;');
-  assert.notEqual(changed.headers.etag, tag);
 });
 
 test('clients that leave straight after asking leave no descriptor open behind them',
