@@ -53,14 +53,17 @@ function startXvfb() {
 }
 
 // Chromium: no GPU process, so the pictures come from SwiftShader on every machine alike; its
-// automatic fall-back to SwiftShader is going away, so it is asked for by name. extraArgs: for a
-// test that needs a browser without something (such as --disable-webgl).
+// automatic fall-back to SwiftShader is going away, so it is asked for by name. The address
+// bar's pop-up, a page of Chromium's own that a headless browser never shows, is not made:
+// made at start, it takes a core for seconds while the first pages load. extraArgs: for a test
+// that needs a browser without something (such as --disable-webgl).
 function chromiumOptions(extraArgs) {
   return {
     browser: 'chrome',
     args: ['--no-sandbox', '--disable-gpu', '--enable-unsafe-swiftshader', '--use-angle=swiftshader',
       '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', ...extraArgs],
+      '--disable-sync', '--disable-features=WebUIOmniboxPopup,WebUIOmniboxFullPopup,WebUIOmniboxAimPopup',
+      ...extraArgs],
   };
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pixel_rules.h"
+#include "web_platform.h"
 
 namespace web {
 
@@ -91,36 +92,50 @@ uniform sampler2D u_image;
 void main() { gl_FragColor = texture2D(u_image, v_texture); }
 )";
 
-GLuint Compile(GLenum type, const char* source, std::string& error) {
+GLuint Compile(GLenum type, const char* source) {
   const GLuint shader = emscripten_glCreateShader(type);
   emscripten_glShaderSource(shader, 1, &source, nullptr);
   emscripten_glCompileShader(shader);
-  GLint ok = 0;
-  emscripten_glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    emscripten_glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    error = std::string("WebGL cannot compile a shader: ") + log;
-  }
   return shader;
 }
 
-GLuint Link(const char* vertex_source, const char* fragment_source, std::string& error) {
+GLuint Link(const char* vertex_source, const char* fragment_source) {
   const GLuint program = emscripten_glCreateProgram();
-  emscripten_glAttachShader(program, Compile(GL_VERTEX_SHADER, vertex_source, error));
-  emscripten_glAttachShader(program, Compile(GL_FRAGMENT_SHADER, fragment_source, error));
+  emscripten_glAttachShader(program, Compile(GL_VERTEX_SHADER, vertex_source));
+  emscripten_glAttachShader(program, Compile(GL_FRAGMENT_SHADER, fragment_source));
   emscripten_glBindAttribLocation(program, kPosition, "a_position");
   emscripten_glBindAttribLocation(program, kColour, "a_colour");
   emscripten_glBindAttribLocation(program, kShape, "a_shape");
   emscripten_glLinkProgram(program);
+  return program;
+}
+
+// Why a program from Link cannot be used (a shader's compiler log first), or "" when it can.
+std::string LinkError(GLuint program) {
   GLint ok = 0;
   emscripten_glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok && error.empty()) {
-    char log[1024] = {};
-    emscripten_glGetProgramInfoLog(program, sizeof log, nullptr, log);
-    error = std::string("WebGL cannot link a shader program: ") + log;
+  if (ok) return {};
+  GLuint shaders[2] = {};
+  GLsizei count = 0;
+  emscripten_glGetAttachedShaders(program, 2, &count, shaders);
+  char log[1024] = {};
+  for (GLsizei n = 0; n < count; ++n) {
+    emscripten_glGetShaderiv(shaders[n], GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+      emscripten_glGetShaderInfoLog(shaders[n], sizeof log, nullptr, log);
+      return std::string("WebGL cannot compile a shader: ") + log;
+    }
   }
-  return program;
+  emscripten_glGetProgramInfoLog(program, sizeof log, nullptr, log);
+  return std::string("WebGL cannot link a shader program: ") + log;
+}
+
+// Whether every pixel of an RGBA image has the same colour as the first.
+bool OneColour(const std::uint8_t* rgba, std::size_t pixels) {
+  for (std::size_t n = 1; n < pixels; ++n) {
+    if (!std::equal(rgba, rgba + 4, rgba + 4 * n)) return false;
+  }
+  return true;
 }
 
 void SetEnabled(GLenum capability, bool on) {
@@ -135,13 +150,12 @@ void SetEnabled(GLenum capability, bool on) {
 
 std::string WebGlBackend::Start(bool indices_32_bit) {
   indices_32_bit_ = indices_32_bit;
-  std::string error;
-  shape_program_ = Link(kShapeVertexShader, ShapeFragmentShader().c_str(), error);
-  plain_program_ = Link(kShapeVertexShader, kPlainFragmentShader, error);
-  image_program_ = Link(kImageVertexShader, kImageFragmentShader, error);
-  if (!error.empty()) return error;
-  alpha_function_location_ = emscripten_glGetUniformLocation(shape_program_, "u_alpha_function");
-  alpha_reference_location_ = emscripten_glGetUniformLocation(shape_program_, "u_alpha_reference");
+  shape_program_.vertex_shader = kShapeVertexShader;
+  shape_program_.fragment_shader = ShapeFragmentShader();
+  plain_program_.vertex_shader = kShapeVertexShader;
+  plain_program_.fragment_shader = kPlainFragmentShader;
+  image_program_.vertex_shader = kImageVertexShader;
+  image_program_.fragment_shader = kImageFragmentShader;
   emscripten_glGenBuffers(1, &vertex_buffer_);
   emscripten_glGenBuffers(1, &index_buffer_);
   emscripten_glGenBuffers(1, &image_buffer_);
@@ -151,15 +165,34 @@ std::string WebGlBackend::Start(bool indices_32_bit) {
   emscripten_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   emscripten_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   emscripten_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  emscripten_glUseProgram(image_program_);
-  emscripten_glUniform1i(emscripten_glGetUniformLocation(image_program_, "u_image"), 0);
   emscripten_glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   emscripten_glPixelStorei(GL_PACK_ALIGNMENT, 4);
   started_ = true;
   return {};
 }
 
-void WebGlBackend::Apply(const DrawState& state, unsigned program) {
+bool WebGlBackend::Usable(LinkedProgram& program) {
+  if (!program.checked) {
+    program.checked = true;
+    program.id = Link(program.vertex_shader, program.fragment_shader.c_str());
+    const std::string error = LinkError(program.id);
+    program.usable = error.empty();
+    if (!program.usable) {
+      ReportError(error);
+    } else if (&program == &shape_program_) {
+      alpha_function_location_ = emscripten_glGetUniformLocation(program.id, "u_alpha_function");
+      alpha_reference_location_ = emscripten_glGetUniformLocation(program.id, "u_alpha_reference");
+    } else if (&program == &image_program_) {
+      emscripten_glUseProgram(program.id);
+      current_program_ = program.id;
+      emscripten_glUniform1i(emscripten_glGetUniformLocation(program.id, "u_image"), 0);
+    }
+  }
+  return program.usable;
+}
+
+void WebGlBackend::Apply(const DrawState& state, const LinkedProgram& linked) {
+  const unsigned program = linked.id;
   if (program != current_program_) {
     emscripten_glUseProgram(program);
     current_program_ = program;
@@ -179,7 +212,7 @@ void WebGlBackend::Apply(const DrawState& state, unsigned program) {
   applied_valid_ = true;
 
   // The alpha test lives in the shape program's uniforms.
-  if (program != shape_program_) return;
+  if (program != shape_program_.id) return;
   const GLenum function = state.alpha_test ? state.alpha_function : GL_ALWAYS;
   if (!alpha_applied_ || function != applied_alpha_function_) {
     emscripten_glUniform1i(alpha_function_location_, static_cast<GLint>(function - GL_NEVER));
@@ -198,7 +231,9 @@ void WebGlBackend::DrawTriangles(const DrawState& state, const std::vector<DrawV
   const bool shaped = state.alpha_test || std::any_of(vertices.begin(), vertices.end(), [](const DrawVertex& v) {
                         return v.shape[3] != 0.0f;
                       });
-  Apply(state, shaped ? shape_program_ : plain_program_);
+  LinkedProgram& program = shaped ? shape_program_ : plain_program_;
+  if (!Usable(program)) return;
+  Apply(state, program);
   const std::vector<DrawVertex>* corners = &vertices;
   if (!indices_32_bit_) {
     unindexed_.clear();
@@ -238,15 +273,34 @@ void WebGlBackend::Clear(GLbitfield mask, const float colour[4], float depth) {
 void WebGlBackend::DrawImage(const DrawState& state, int x, int y, float z, int width, int height,
                              const std::uint8_t* rgba) {
   if (!started_ || state.viewport[2] <= 0 || state.viewport[3] <= 0) return;
-  Apply(state, image_program_);
-  emscripten_glActiveTexture(GL_TEXTURE0);
-  emscripten_glBindTexture(GL_TEXTURE_2D, image_texture_);
-  emscripten_glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-
   // The image's pixels land exactly on the window's: its edges lie on pixel boundaries.
   auto ndc_x = [&](int window_x) { return float(window_x - state.viewport[0]) * 2.0f / state.viewport[2] - 1.0f; };
   auto ndc_y = [&](int window_y) { return float(window_y - state.viewport[1]) * 2.0f / state.viewport[3] - 1.0f; };
   const float left = ndc_x(x), right = ndc_x(x + width), bottom = ndc_y(y), top = ndc_y(y + height);
+
+  // An image of one colour (the black picture a no-clear effect starts from) that replaces what
+  // it covers, with no blending and no depth test, is what a clear of its rectangle within the
+  // viewport leaves: the first frame then waits for no shader to be readied for it.
+  if (!state.blend && !state.depth_test &&
+      OneColour(rgba, static_cast<std::size_t>(width) * static_cast<std::size_t>(height))) {
+    const int clear_left = std::max(x, state.viewport[0]);
+    const int clear_bottom = std::max(y, state.viewport[1]);
+    const int clear_right = std::min(x + width, state.viewport[0] + state.viewport[2]);
+    const int clear_top = std::min(y + height, state.viewport[1] + state.viewport[3]);
+    if (clear_right <= clear_left || clear_top <= clear_bottom) return;
+    emscripten_glEnable(GL_SCISSOR_TEST);
+    emscripten_glScissor(clear_left, clear_bottom, clear_right - clear_left, clear_top - clear_bottom);
+    emscripten_glClearColor(rgba[0] / 255.0f, rgba[1] / 255.0f, rgba[2] / 255.0f, rgba[3] / 255.0f);
+    emscripten_glClear(GL_COLOR_BUFFER_BIT);
+    emscripten_glDisable(GL_SCISSOR_TEST);
+    return;
+  }
+
+  if (!Usable(image_program_)) return;
+  Apply(state, image_program_);
+  emscripten_glActiveTexture(GL_TEXTURE0);
+  emscripten_glBindTexture(GL_TEXTURE_2D, image_texture_);
+  emscripten_glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   const float quad[6][8] = {
       {left, bottom, z, 1, 0, 0, 0, 0}, {right, bottom, z, 1, 1, 0, 0, 0}, {right, top, z, 1, 1, 1, 0, 0},
       {left, bottom, z, 1, 0, 0, 0, 0}, {right, top, z, 1, 1, 1, 0, 0},    {left, top, z, 1, 0, 1, 0, 0}};

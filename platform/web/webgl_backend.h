@@ -13,7 +13,9 @@ namespace web {
 
 class WebGlBackend : public Backend {
  public:
-  // Once the WebGL context is current: compiles the shaders; on failure returns why.
+  // Once the WebGL context is current: readies the buffers; never fails (returns ""). Each
+  // shader program is compiled at its first draw, so that a page waits for none it does not
+  // use; one that fails is told through ReportError and its draws are left out.
   // indices_32_bit: whether WebGL reads 32-bit indices (OES_element_index_uint).
   std::string Start(bool indices_32_bit);
 
@@ -25,14 +27,24 @@ class WebGlBackend : public Backend {
   void ReadImage(int x, int y, int width, int height, std::uint8_t* rgba) override;
 
  private:
-  void Apply(const DrawState& state, unsigned program);
+  struct LinkedProgram {
+    const char* vertex_shader = nullptr;
+    std::string fragment_shader;
+    unsigned id = 0;
+    bool checked = false;  // whether it has been linked and asked about
+    bool usable = false;
+  };
+
+  // Whether the program linked; the first call links it, tells a failure and takes its uniforms.
+  bool Usable(LinkedProgram& program);
+  void Apply(const DrawState& state, const LinkedProgram& program);
 
   bool started_ = false;
   bool indices_32_bit_ = false;
   std::vector<DrawVertex> unindexed_;  // without 32-bit indices: each triangle's corners in turn
-  unsigned shape_program_ = 0;
-  unsigned plain_program_ = 0;
-  unsigned image_program_ = 0;
+  LinkedProgram shape_program_;
+  LinkedProgram plain_program_;
+  LinkedProgram image_program_;
   unsigned vertex_buffer_ = 0;
   unsigned index_buffer_ = 0;
   unsigned image_buffer_ = 0;

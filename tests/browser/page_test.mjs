@@ -1,7 +1,8 @@
 // An effect's page around its picture, in a headless browser: the full-window view and a fixed
 // drawing size, where the program draws at the new size; a browser without WebGL, where the
 // page and the gallery say so and keep the still; reduced motion, where the page waits for a
-// click; and the program's source under the picture.
+// click; and the program's source under the picture, laid out once the effect's first frame is
+// shown.
 //
 //   node tests/browser/page_test.mjs --browser chromium|firefox --site DIR --bin DIR
 import assert from 'node:assert/strict';
@@ -170,6 +171,33 @@ describe(`the views, in ${engine}`, { concurrency: 1 }, () => {
     }
   });
 
+  // The source is laid out after the effect's first frame: when the parser reaches it, it is
+  // held back (content-visibility: hidden); once a frame is shown it is drawn when scrolled to
+  // (auto). Asked for by #source, it is never held back.
+  test('the source waits for the first frame, unless the address asks for it', async () => {
+    for (const [address, heldBack] of [[`${effect}.html`, true], [`${effect}.html#source`, false]]) {
+      const page = await browser.newPage();
+      try {
+        collectErrors(page, errors);
+        await page.evaluateOnNewDocument(() => {
+          new MutationObserver((changes, observer) => {
+            const source = document.getElementById('source');
+            if (!source) return;
+            window.sourceWhenParsed = getComputedStyle(source).contentVisibility;
+            observer.disconnect();
+          }).observe(document, { childList: true, subtree: true });
+        });
+        await page.goto(`${siteUrl}${address}`);
+        await page.waitForFunction(() => window.Module?.effetsFrame >= 1, { timeout: loadCeiling, polling: 50 });
+        assert.equal(await page.evaluate(() => window.sourceWhenParsed), heldBack ? 'hidden' : 'auto', address);
+        await page.waitForFunction(() => getComputedStyle(document.getElementById('source')).contentVisibility === 'auto',
+          { timeout: loadCeiling, polling: 50 });
+      } finally {
+        await page.close();
+      }
+    }
+  });
+
   test('no console error, failed request or uncaught exception', () => {
     assert.deepEqual(errors, []);
   });
@@ -200,6 +228,8 @@ describe(`without WebGL, in ${engine}`, { concurrency: 1 }, () => {
       assert.match(shown.status, /no WebGL/);
       assert.equal(shown.program, undefined);
       await stillShown(page);
+      // The still stands for the effect: its source is not held back.
+      assert.equal(await page.$eval('#source', (source) => getComputedStyle(source).contentVisibility), 'auto');
     } finally {
       await page.close();
     }

@@ -58,6 +58,7 @@
   }
 
   function fail(message) {
+    showSource();
     show(message);
     if (status) status.classList.add('failed');
     if (embedded) parent.postMessage({ effets: 'cannot-run', program }, location.origin);
@@ -65,6 +66,7 @@
 
   // The still in place of the picture, with a message over it and perhaps a button.
   function showStill(message, button) {
+    showSource();
     document.body.classList.add('still-shown');
     if (still) {
       still.src = still.dataset.src;  // fetched only when shown
@@ -86,13 +88,31 @@
   }
 
   // Whether WebGL 1 works here, asked of a canvas of its own: the page's canvas keeps the
-  // context the program asks for.
+  // context the program asks for. The smallest context, with no depth, stencil or smoothing
+  // buffers and let go at once, is the quickest to make: the program waits for it.
   function webGlWorks() {
     const probe = document.createElement('canvas');
-    const gl = probe.getContext('webgl') || probe.getContext('experimental-webgl');
+    probe.width = 1;
+    probe.height = 1;
+    const least = { alpha: false, depth: false, stencil: false, antialias: false };
+    const gl = probe.getContext('webgl', least) || probe.getContext('experimental-webgl', least);
     if (!gl) return false;
     gl.getExtension('WEBGL_lose_context')?.loseContext();
     return true;
+  }
+
+  // The source under the picture is laid out only once the effect has shown its first frame
+  // (or cannot run): the page's first layout is then that of the few lines around the picture,
+  // and the effect starts first. Someone who came for the source (#source) sees it at once.
+  const sourceLater = 'source-later';
+  function showSource() {
+    document.body.classList.remove(sourceLater);
+  }
+  if (!embedded && location.hash !== '#source') {
+    document.body.classList.add(sourceLater);
+    window.addEventListener('hashchange', showSource);
+    // However the program fares, the source is not held back for long.
+    setTimeout(showSource, 3000);
   }
 
   // --- The views ------------------------------------------------------------------------
@@ -184,6 +204,9 @@
       windowSize = { width: canvas.width, height: canvas.height };
       if (query.get('view') === 'window' && !embedded) setView('full-window');
       fitCanvas();
+      // The program's first frame is drawn at the next animation frame, this callback's; the
+      // timer runs once that frame has been shown.
+      requestAnimationFrame(() => setTimeout(showSource));
     },
   };
   canvas.addEventListener('webglcontextlost', (event) => {
