@@ -1,4 +1,6 @@
-// A small static server for the pages: files under one folder, on 127.0.0.1 only.
+// A small static server for the pages: files under one folder, on 127.0.0.1 only. A file with
+// a compressed copy beside it (NAME.br, NAME.gz, as make-site writes them) is sent compressed to
+// a browser that accepts it, as a static host would.
 //
 //   node web/serve.mjs DIR [--port N]   serves DIR until Ctrl-C and prints its address
 //                                       (N: 0 to 65535 in decimal; 0 or none: a free port)
@@ -22,6 +24,29 @@ const contentTypes = {
   '.ico': 'image/x-icon',
   '.txt': 'text/plain; charset=utf-8',
 };
+
+// The compressed copies a file may have beside it, the smallest first.
+const encodings = [
+  { name: 'br', suffix: '.br' },
+  { name: 'gzip', suffix: '.gz' },
+];
+
+// The encodings an Accept-Encoding header allows (q above 0), the most wanted first; equally
+// wanted ones in the order of `encodings`. No header: the plain file.
+export function acceptedEncodings(header = '') {
+  const weights = new Map();
+  for (const part of header.split(',')) {
+    const [coding, ...parameters] = part.split(';').map((piece) => piece.trim().toLowerCase());
+    if (!coding) continue;
+    const weight = parameters.find((parameter) => /^q\s*=/.test(parameter));
+    const q = weight ? Number(weight.replace(/^q\s*=\s*/, '')) : 1;
+    weights.set(coding === 'x-gzip' ? 'gzip' : coding, Number.isFinite(q) ? q : 0);
+  }
+  const weightOf = (name) => weights.get(name) ?? weights.get('*') ?? 0;
+  return encodings
+    .filter(({ name }) => weightOf(name) > 0)
+    .sort((a, b) => weightOf(b.name) - weightOf(a.name));
+}
 
 // Whether path lies strictly under folder (both absolute and normalised); the folder may be /.
 function isInside(folder, path) {
@@ -86,7 +111,19 @@ async function answer(realRoot, hosts, request, response) {
     refuse(response, 404, 'not found');
     return;
   }
-  const { handle, size } = opened;
+  // The first compressed copy the browser accepts, if the site has it; the plain file otherwise.
+  let sent = opened;
+  let encoding = null;
+  for (const accepted of acceptedEncodings(request.headers['accept-encoding'])) {
+    const copy = await openInside(realRoot, file + accepted.suffix);
+    if (copy) {
+      await opened.handle.close().catch(() => {});
+      sent = copy;
+      encoding = accepted.name;
+      break;
+    }
+  }
+  const { handle, size } = sent;
   // A client that left while the file was opened gets nothing; its file is closed all the same.
   if (response.destroyed) {
     await handle.close().catch(() => {});
@@ -95,6 +132,8 @@ async function answer(realRoot, hosts, request, response) {
   response.writeHead(200, {
     'Content-Type': contentTypes[extname(file)] ?? 'application/octet-stream',
     'Content-Length': size,
+    ...(encoding ? { 'Content-Encoding': encoding } : {}),
+    Vary: 'Accept-Encoding',
     'Cache-Control': 'no-cache',
     'X-Content-Type-Options': 'nosniff',
   });

@@ -1,6 +1,7 @@
 // The pages' server: the right types (browsers compile WebAssembly only when it comes as
 // application/wasm), folders' index pages, nothing from outside the served folder, only for
-// its own address, and no descriptor kept for clients that leave.
+// its own address, no descriptor kept for clients that leave, and a file's compressed copy to
+// the browsers that accept it.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, realpathSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
@@ -8,6 +9,7 @@ import { request } from 'node:http';
 import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { brotliCompressSync, brotliDecompressSync, gunzipSync, gzipSync } from 'node:zlib';
 import { after, before, test } from 'node:test';
 import { setTimeout as delay } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
@@ -17,6 +19,7 @@ const serveScript = fileURLToPath(new URL('../../web/serve.mjs', import.meta.url
 const outside = mkdtempSync(join(tmpdir(), 'effets-serve-'));
 const root = join(outside, 'site');
 const ceilingMs = 60_000; // only a hung server takes this long
+const indexPage = `<!doctype html><title>gallery</title>\n${'<p>a card</p>\n'.repeat(200)}`;
 const started = new Set(); // command-line servers still running
 let server;
 let port;
@@ -24,7 +27,14 @@ let port;
 before(async () => {
   mkdirSync(join(root, 'gallery'), { recursive: true });
   writeFileSync(join(outside, 'secret.txt'), 'not for the web');
-  writeFileSync(join(root, 'index.html'), '<!doctype html><title>gallery</title>');
+  writeFileSync(join(root, 'index.html'), indexPage);
+  writeFileSync(join(root, 'index.html.br'), brotliCompressSync(indexPage));
+  writeFileSync(join(root, 'index.html.gz'), gzipSync(indexPage));
+  // A program with a gzip copy alone, and one whose brotli copy is a link out of the folder.
+  writeFileSync(join(root, 'effet_r1.js.gz'), gzipSync('var Module;'));
+  writeFileSync(join(root, 'effet_r1.wasm.gz'), gzipSync(Buffer.from([0, 0x61, 0x73, 0x6d])));
+  symlinkSync(join('..', 'secret.txt'), join(root, 'effet_r1.wasm.br'));
+  writeFileSync(join(root, 'missing.html.br'), brotliCompressSync('no page of its own'));
   writeFileSync(join(root, 'effet_r1.wasm'), Buffer.from([0, 0x61, 0x73, 0x6d]));
   writeFileSync(join(root, 'effet_r1.js'), 'var Module;');
   writeFileSync(join(root, 'gallery', 'effet_r1.png'), 'png');
@@ -83,6 +93,14 @@ function exchange(text, to = port) {
 function ask(method, path, host = `127.0.0.1:${port}`, to = port) {
   return exchange(`${method} ${path} HTTP/1.1\r\nHost: ${host}\r\nConnection: close\r\n\r\n`, to);
 }
+
+// A request with this Accept-Encoding line (none when undefined).
+function askEncoded(method, path, acceptEncoding) {
+  const accept = acceptEncoding === undefined ? '' : `Accept-Encoding: ${acceptEncoding}\r\n`;
+  return exchange(`${method} ${path} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n${accept}Connection: close\r\n\r\n`);
+}
+
+const decoders = { br: brotliDecompressSync, gzip: gunzipSync };
 
 // Runs `node web/serve.mjs ARGS...`; resolves with { child, port } once it prints its address,
 // or with { code, stdout, stderr } once it ends.
@@ -257,4 +275,78 @@ test('a port is a decimal number from 0 to 65535; 0 takes a free one', async () 
   assert.ok(free.port > 0);
   assert.equal((await ask('GET', '/index.html', `localhost:${free.port}`, free.port)).status, 200);
   free.child.kill();
+});
+
+test('a browser gets the compressed copy it accepts, the one it wants most, else the plain file', async () => {
+  const cases = [
+    // Accept-Encoding, the encoding sent ('' for the plain file)
+    [undefined, ''],
+    ['', ''],
+    ['identity', ''],
+    ['deflate', ''],
+    ['br', 'br'],
+    ['BR', 'br'],
+    ['gzip', 'gzip'],
+    ['x-gzip', 'gzip'],
+    ['gzip, deflate, br, zstd', 'br'],
+    ['gzip;q=1.0, br;q=1.0', 'br'],
+    ['br;q=0, gzip', 'gzip'],
+    ['br; q=0.0, gzip', 'gzip'],
+    ['gzip;q=0, br;q=0', ''],
+    ['gzip;q=0.4, br;q=0.8', 'br'],
+    ['br;q=0.4, gzip;q=0.8', 'gzip'],
+    ['*', 'br'],
+    ['*;q=0', ''],
+    ['gzip, *;q=0', 'gzip'],
+    ['*, br;q=0', 'gzip'],
+    ['br;q=oops, gzip', 'gzip'],
+  ];
+  const plain = Buffer.from(indexPage);
+  for (const [accept, expected] of cases) {
+    const response = await askEncoded('GET', '/index.html', accept);
+    const label = JSON.stringify(accept);
+    assert.equal(response.status, 200, label);
+    assert.equal(response.headers['content-encoding'], expected || undefined, label);
+    assert.equal(response.headers['content-type'], 'text/html; charset=utf-8', label);
+    assert.match(response.headers.vary ?? '', /accept-encoding/i, label);
+    assert.equal(Number(response.headers['content-length']), response.body.length, label);
+    const body = expected ? decoders[expected](response.body) : response.body;
+    assert.deepEqual(body, plain, label);
+    if (expected) assert.ok(response.body.length < plain.length, `${label}: sent ${response.body.length} bytes`);
+  }
+});
+
+test('HEAD tells the compressed copy\'s encoding and length and sends no body', async () => {
+  for (const [accept, encoding, length] of [['br', 'br', brotliCompressSync(indexPage).length],
+    ['gzip', 'gzip', gzipSync(indexPage).length], [undefined, undefined, Buffer.byteLength(indexPage)]]) {
+    const head = await askEncoded('HEAD', '/index.html', accept);
+    assert.equal(head.status, 200, accept);
+    assert.equal(head.headers['content-encoding'], encoding, accept);
+    assert.equal(Number(head.headers['content-length']), length, accept);
+    assert.equal(head.body.length, 0, accept);
+  }
+});
+
+test('without the copy asked for, the next one accepted or the plain file; never one from outside', async () => {
+  const cases = [
+    ['/effet_r1.js', 'br', '', 'var Module;'],
+    ['/effet_r1.js', 'br, gzip', 'gzip', 'var Module;'],
+    // Its brotli copy leads out of the folder: the gzip copy or the plain file instead.
+    ['/effet_r1.wasm', 'br', '', '\0asm'],
+    ['/effet_r1.wasm', 'gzip, br', 'gzip', '\0asm'],
+    // A copy without its plain file is nothing to serve.
+    ['/missing.html', 'br, gzip', null, null],
+  ];
+  for (const [path, accept, expected, text] of cases) {
+    const response = await askEncoded('GET', path, accept);
+    const label = `${path} ${accept}`;
+    if (expected === null) {
+      assert.equal(response.status, 404, label);
+      continue;
+    }
+    assert.equal(response.status, 200, label);
+    assert.equal(response.headers['content-encoding'], expected || undefined, label);
+    const body = expected ? decoders[expected](response.body) : response.body;
+    assert.equal(body.toString('latin1'), text, label);
+  }
 });
