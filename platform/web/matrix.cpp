@@ -65,10 +65,13 @@ Matrix4 Scaling(float x, float y, float z) {
 }
 
 Matrix4 Rotation(float angle_degrees, float x, float y, float z) {
-  const double radians = double(angle_degrees) * kPi / 180.0;
-  const float s = static_cast<float>(std::sin(radians));
-  const float c = static_cast<float>(std::cos(radians));
   Matrix4 r = Matrix4::Identity();
+  if (angle_degrees == 0.0f) return r;  // GL multiplies by nothing
+  // The angle in radians is rounded to float before its sine and cosine are taken, as GL's
+  // single-precision sinf and cosf take it; the double functions round the same values right.
+  const float radians = static_cast<float>(double(angle_degrees) * kPi / 180.0);
+  const float s = static_cast<float>(std::sin(double(radians)));
+  const float c = static_cast<float>(std::cos(double(radians)));
   auto set = [&r](int row, int column, float value) { r.m[column * 4 + row] = value; };
 
   // One coordinate axis: only the four elements of that plane change.
@@ -90,19 +93,25 @@ Matrix4 Rotation(float angle_degrees, float x, float y, float z) {
 
   float axis[3] = {x, y, z};
   const float length = static_cast<float>(std::sqrt(double(x * x + y * y + z * z)));
-  if (length == 0.0f) return r;  // GL leaves the matrix as it is
+  if (length <= 1.0e-4f) return r;  // too short to give a direction: GL leaves the matrix as it is
   Normalize(axis);
   const float ax = axis[0], ay = axis[1], az = axis[2];
+  // Each element is (1 - c) times a product of two axis components, then plus or minus a
+  // component times the sine: the products are rounded first, as GL forms them, so that the
+  // picture's depths tie and cross where GL's do.
+  const float xx = ax * ax, yy = ay * ay, zz = az * az;
+  const float xy = ax * ay, yz = ay * az, zx = az * ax;
+  const float xs = ax * s, ys = ay * s, zs = az * s;
   const float one_c = 1.0f - c;
-  set(0, 0, one_c * ax * ax + c);
-  set(0, 1, one_c * ax * ay - az * s);
-  set(0, 2, one_c * az * ax + ay * s);
-  set(1, 0, one_c * ax * ay + az * s);
-  set(1, 1, one_c * ay * ay + c);
-  set(1, 2, one_c * ay * az - ax * s);
-  set(2, 0, one_c * az * ax - ay * s);
-  set(2, 1, one_c * ay * az + ax * s);
-  set(2, 2, one_c * az * az + c);
+  set(0, 0, one_c * xx + c);
+  set(0, 1, one_c * xy - zs);
+  set(0, 2, one_c * zx + ys);
+  set(1, 0, one_c * xy + zs);
+  set(1, 1, one_c * yy + c);
+  set(1, 2, one_c * yz - xs);
+  set(2, 0, one_c * zx - ys);
+  set(2, 1, one_c * yz + xs);
+  set(2, 2, one_c * zz + c);
   return r;
 }
 

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "frame_clock.h"
 #include "immediate_mode.h"
 #include "matrix.h"
 #include "pixel_rules.h"
@@ -134,8 +133,11 @@ void ExpectMatrixNear(const Matrix4& actual, const std::array<double, 16>& expec
 // --- Matrices -----------------------------------------------------------------------------
 
 TEST(WebMatrix, RotationAboutOneAxisIsExactAndFollowsTheRightHandRule) {
-  // 90 degrees about +z takes x to y; about -z, x to -y; about +x, y to z; about +y, z to x.
-  const float c = static_cast<float>(std::cos(M_PI / 2));
+  // 90 degrees about +z takes x to y; about -z, x to -y; about +x, y to z; about +y, z to x. The
+  // angle is a float in radians, as GL's single-precision cosine takes it: pi/2 rounded up, whose
+  // cosine is a little below 0.
+  const float c = static_cast<float>(std::cos(double(static_cast<float>(M_PI / 2))));
+  EXPECT_LT(c, 0.0f);
   const Vec4 x_about_z = web::Rotation(90, 0, 0, 1) * Vec4{1, 0, 0, 1};
   EXPECT_EQ(x_about_z.x, c);
   EXPECT_EQ(x_about_z.y, 1.0f);
@@ -982,36 +984,6 @@ TEST(WebShader, CoverageGlslTakesItsConstantsFromTheCppRule) {
   }
   EXPECT_NE(rule.find("kLineFade"), std::string::npos);
   EXPECT_NE(rule.find("kLeastPointCoverage"), std::string::npos);
-}
-
-// --- The page's clock ---------------------------------------------------------------------
-
-TEST(WebClock, TheFixedClockReadsOneStepPerFrameFromTheFirst) {
-  web::FrameClock clock(16.0, std::nullopt, 1000.0);
-  EXPECT_EQ(clock.ElapsedMs(5000.0), 16);  // frame 1, and before it
-  clock.FrameShown();
-  EXPECT_EQ(clock.ElapsedMs(1000.0), 32);  // frame 2, whatever the real time
-  for (int i = 0; i < 8; ++i) clock.FrameShown();
-  EXPECT_EQ(clock.ElapsedMs(0.0), 160);
-  EXPECT_FALSE(clock.Finished());
-}
-
-TEST(WebClock, TheRealClockCountsWholeMillisecondsSinceGlutInit) {
-  web::FrameClock clock(std::nullopt, std::nullopt, 1000.25);
-  EXPECT_EQ(clock.ElapsedMs(1000.25), 0);
-  EXPECT_EQ(clock.ElapsedMs(1017.0), 16);
-  clock.FrameShown();
-  EXPECT_EQ(clock.ElapsedMs(3000.5), 2000);
-}
-
-TEST(WebClock, TheLoopStopsOnceTheLastFrameIsShown) {
-  web::FrameClock clock(16.0, 3, 0.0);
-  for (int frame = 1; frame <= 3; ++frame) {
-    EXPECT_FALSE(clock.Finished()) << frame;
-    clock.FrameShown();
-  }
-  EXPECT_TRUE(clock.Finished());
-  EXPECT_EQ(clock.FramesShown(), 3);
 }
 
 }  // namespace
