@@ -1,13 +1,25 @@
 // GLUT in a web page, what is this platform's own (the rest is glut_core's): the window is the
 // page's canvas (Module.canvas) at the program's size, the main loop runs on the page's animation
-// frames, and the elapsed-time clock is real or fixed as the page's Module.effets asks. What the
-// page reads back is in Module.effetsFrame, effetsDraws, effetsStopped, effetsTitle, effetsWidth
-// and effetsHeight (the window's own size), effetsReshapeWidth and effetsReshapeHeight (the size of
-// the last Reshape, which follows the canvas's drawing buffer), effetsFirstFrameMs (when the first
-// frame was shown, from the page's navigation), effetsFrameWorkMs (the last frame's time in the
-// program and this GL layer, before the browser draws it) and, on a failure, effetsError (the first
-// failure, the cause of any that follow). Once the window exists the page's
-// Module.effetsWindowCreated is called, so that it can give the canvas another size.
+// frames, and the elapsed-time clock is real or fixed as the page's Module.effets asks.
+//
+// The page's Module.effets: msPerFrame (a number: the fixed clock's step; absent or null: real
+// time), read once at glutInit; and, read at every animation frame, stopAtFrame (the last frame
+// to draw; absent or null: no end), paused (true: draw nothing), speed (frames per animation
+// frame, 1/64 to 4: ×1/8 draws at one animation frame in eight, ×2 two at each; absent: 1) and
+// steps (frames to draw one at a time while paused; the program takes one off at each animation
+// frame). While paused or once effetsFrame has reached stopAtFrame, the program draws nothing and
+// keeps its picture, and effetsStopped is true; the loop goes on waiting, so a higher stopAtFrame
+// (or none) or paused = false goes on drawing from the frame where it stood. See frame_clock.h
+// for the clock under pause, step and speed.
+//
+// What the page reads back is in Module.effetsFrame (frames shown), effetsDraws, effetsStopped,
+// effetsTitle, effetsWidth and effetsHeight (the window's own size), effetsReshapeWidth and
+// effetsReshapeHeight (the size of the last Reshape, which follows the canvas's drawing buffer),
+// effetsFirstFrameMs (when the first frame was shown, from the page's navigation),
+// effetsFrameWorkMs (the last frame's time in the program and this GL layer, before the browser
+// draws it) and, on a failure, effetsError (the first failure, the cause of any that follow).
+// Once the window exists the page's Module.effetsWindowCreated is called, so that it can give the
+// canvas another size.
 #include <GL/glut.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -23,14 +35,32 @@
 
 namespace {
 
-// Module.effets: {msPerFrame: number | null, stopAtFrame: number | null}; absent means real
-// time, no end. A value < 0 here stands for null.
-EM_JS(void, effets_read_settings, (double* ms_per_frame, int* stop_at_frame), {
+// Module.effets.msPerFrame; a value < 0 stands for none.
+EM_JS(double, effets_read_ms_per_frame, (), {
+  var ms = (Module['effets'] || {})['msPerFrame'];
+  return (typeof ms == 'number' && ms >= 0) ? ms : -1;
+});
+
+// The controls of Module.effets read at each animation frame; a stop frame < 0 stands for none.
+EM_JS(void, effets_read_controls, (int* stop_at_frame, int* paused, double* speed, int* steps), {
   var settings = Module['effets'] || {};
-  var ms = settings['msPerFrame'];
   var stop = settings['stopAtFrame'];
-  HEAPF64[ms_per_frame >> 3] = (typeof ms == 'number' && ms >= 0) ? ms : -1;
-  HEAP32[stop_at_frame >> 2] = (typeof stop == 'number' && stop >= 0) ? Math.floor(stop) : -1;
+  var rate = settings['speed'];
+  var pending = settings['steps'];
+  HEAP32[stop_at_frame >> 2] = (typeof stop == 'number' && stop >= 0) ? Math.min(Math.floor(stop), 0x7fffffff) : -1;
+  HEAP32[paused >> 2] = settings['paused'] ? 1 : 0;
+  HEAPF64[speed >> 3] = (typeof rate == 'number' && rate > 0) ? rate : 1;
+  HEAP32[steps >> 2] = (typeof pending == 'number' && pending >= 1) ? Math.floor(Math.min(pending, 1e6)) : 0;
+});
+
+// One step is taken: the page's count goes down by one.
+EM_JS(void, effets_step_taken, (), {
+  var settings = Module['effets'];
+  if (settings && settings['steps'] >= 1) settings['steps'] -= 1;
+});
+
+EM_JS(void, effets_holding, (int holding), {
+  Module['effetsStopped'] = !!holding;
 });
 
 EM_JS(int, effets_create_context, (int width, int height, int depth, const char* title), {
@@ -87,7 +117,6 @@ EM_JS(void, effets_report_error, (const char* message), {
 
 struct Page {
   bool created = false;  // the window, the canvas's context
-  bool looping = false;
   std::optional<web::FrameClock> clock;
 };
 
@@ -95,7 +124,7 @@ Page page;
 web::WebGlBackend backend;
 
 web::FrameClock& Clock() {
-  if (!page.clock) page.clock.emplace(std::nullopt, std::nullopt, emscripten_get_now());
+  if (!page.clock) page.clock.emplace(std::nullopt, emscripten_get_now());
   return *page.clock;
 }
 
@@ -108,14 +137,49 @@ void FollowCanvas() {
   glut_core::Show(canvas);
 }
 
+// Takes the page's controls; returns how many frames to draw now, and whether the first is a step.
+int FramesToDraw(web::FrameClock& clock, double now, bool& step) {
+  int stop_at_frame = -1;
+  int paused = 0;
+  double speed = 1;
+  int steps = 0;
+  effets_read_controls(&stop_at_frame, &paused, &speed, &steps);
+  clock.SetStopAtFrame(stop_at_frame >= 0 ? std::optional<int>(stop_at_frame) : std::nullopt);
+  clock.SetPaused(paused != 0, now);
+  clock.SetSpeed(speed, now);
+  step = false;
+  if (clock.Paused()) {
+    step = steps > 0 && !clock.Finished();
+    return step ? 1 : 0;
+  }
+  return clock.FramesDue();
+}
+
+// The loop never ends of itself: while it holds (paused, at the stop frame) it only waits for
+// the page's controls to change.
 void AnimationFrame() {
-  if (Clock().Finished()) {
-    emscripten_cancel_main_loop();
+  web::FrameClock& clock = Clock();
+  const double now = emscripten_get_now();
+  bool step = false;
+  const int due = FramesToDraw(clock, now, step);
+  if (due == 0) {
+    effets_holding(clock.Holding() ? 1 : 0);
     return;
   }
   FollowCanvas();
   const double start = emscripten_get_now();
-  if (glut_core::RunFrame()) effets_frame_work(emscripten_get_now() - start);
+  bool drawn = false;
+  // A frame is begun only when the program has one to draw, so the clock moves only for frames drawn.
+  for (int index = 0; index < due && glut_core::FramePending(); ++index) {
+    if (step) {
+      clock.BeginStep();
+      effets_step_taken();
+    } else {
+      clock.BeginFrame(now, index, due);
+    }
+    drawn = glut_core::RunFrame() || drawn;
+  }
+  if (drawn) effets_frame_work(emscripten_get_now() - start);
 }
 
 }  // namespace
@@ -137,11 +201,8 @@ int BackBufferAge() { return 1; }
 void glutInit(int*, char**) {
   // GLUT's own options (-display, -geometry ...) mean nothing in a page.
   glut_core::Start();
-  double ms_per_frame = -1;
-  int stop_at_frame = -1;
-  effets_read_settings(&ms_per_frame, &stop_at_frame);
-  page.clock.emplace(ms_per_frame >= 0 ? std::optional<double>(ms_per_frame) : std::nullopt,
-                       stop_at_frame >= 0 ? std::optional<int>(stop_at_frame) : std::nullopt, emscripten_get_now());
+  const double ms_per_frame = effets_read_ms_per_frame();
+  page.clock.emplace(ms_per_frame >= 0 ? std::optional<double>(ms_per_frame) : std::nullopt, emscripten_get_now());
 }
 
 // The page places the canvas; its size is the one the program asks for.
@@ -171,8 +232,7 @@ void glutSwapBuffers() {
   web::Gl().Flush();
   web::FrameClock& clock = Clock();
   clock.FrameShown();
-  effets_frame_shown(clock.FramesShown(), web::Gl().TakeDrawCount(), clock.Finished() ? 1 : 0);
-  if (clock.Finished() && page.looping) emscripten_cancel_main_loop();
+  effets_frame_shown(clock.FramesShown(), web::Gl().TakeDrawCount(), clock.Holding() ? 1 : 0);
 }
 
 long long glut_core::ElapsedMilliseconds() { return Clock().ElapsedMs(emscripten_get_now()); }
@@ -186,7 +246,6 @@ void glutMainLoop() {
   const glut_core::Size size = glut_core::TheWindow().size;
   effets_reshaped(size.width, size.height);
   glut_core::Show(size);
-  page.looping = true;
   // Never returns: the page's animation frames run the loop from here on.
   emscripten_set_main_loop(AnimationFrame, 0, 1);
 }
