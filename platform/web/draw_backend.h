@@ -12,8 +12,10 @@
 
 namespace web {
 
-// One corner of a triangle as the back end draws it. shape tells the fragment stage how much of
-// the pixel the primitive covers (see CoverageOf in pixel_rules.h):
+// One corner of a triangle as the back end draws it. Every attribute is interpolated with
+// perspective, as GL interpolates colours. shape, times gl_FragCoord.w (1/w), tells the fragment
+// stage how much of the pixel the primitive covers (see CoverageOf in pixel_rules.h); a corner
+// sends it times its own w, so that it goes linearly across the screen:
 //   w == 0: filled, full coverage;
 //   w > 0:  smoothed line: x = distance across from the line's centre, in pixels; y and z =
 //           distances along from its first and from its last end (negative beyond them);

@@ -34,6 +34,18 @@ void SetColour(DrawVertex& v, const float colour[4]) {
   v.a = colour[3];
 }
 
+// 1/w along a line on the screen, from its start (s = 0) to its end (s = 1): linear in s, as
+// perspective makes it. Past the ends, where a line's quad reaches whole pixels, it is held above
+// zero: a line running steeply towards the eye would otherwise meet w = infinity within a pixel.
+struct LineDepth {
+  float start_w, end_w;
+  float InverseAt(float s) const {
+    const float inverse = (1.0f - s) / start_w + s / end_w;
+    const float least = 0.5f * std::min(1.0f / start_w, 1.0f / end_w);
+    return std::max(inverse, least);
+  }
+};
+
 bool OutsideClipVolume(const Vec4& c) {
   return !(c.w > 0.0f) || c.x < -c.w || c.x > c.w || c.y < -c.w || c.y > c.w || c.z < -c.w || c.z > c.w;
 }
@@ -438,6 +450,7 @@ void ImmediateMode::EmitLine(const PendingVertex& first, const PendingVertex& se
   }
   if (t_start > t_end) return;
 
+  // GL clips in clip coordinates, where the colour follows the line linearly.
   const bool flat = attributes_.shade_model == GL_FLAT;
   auto colour_at = [&](float t, float out[4]) {
     for (int i = 0; i < 4; ++i) out[i] = flat ? second.colour[i] : first.colour[i] + (second.colour[i] - first.colour[i]) * t;
@@ -445,15 +458,35 @@ void ImmediateMode::EmitLine(const PendingVertex& first, const PendingVertex& se
   float start_colour[4], end_colour[4];
   colour_at(t_start, start_colour);
   colour_at(t_end, end_colour);
-  const Vec4 start = ToWindow(Lerp(first.clip, second.clip, t_start));
-  const Vec4 end = ToWindow(Lerp(first.clip, second.clip, t_end));
-  if (!(start.w > 0.0f) || !(end.w > 0.0f)) return;
+  const Vec4 start_clip = Lerp(first.clip, second.clip, t_start);
+  const Vec4 end_clip = Lerp(first.clip, second.clip, t_end);
+  if (!(start_clip.w > 0.0f) || !(end_clip.w > 0.0f)) return;
+  const Vec4 start = ToWindow(start_clip);
+  const Vec4 end = ToWindow(end_clip);
+
+  // Along the line on the screen (s from 0 at its start to 1 at its end), GL interpolates the
+  // colour with perspective: 1/w and colour/w go linearly in window coordinates. Each corner of
+  // the line's quad carries the w and the colour the line has at its place, so the GPU, which
+  // interpolates with perspective too, gives every pixel the colour GL gives it: a line running
+  // towards the eye keeps its far colour over most of its length. Past an end (the quad reaches
+  // whole pixels) the colour goes on beyond 0..1 and the fragment stage clamps it.
+  const LineDepth depth{start_clip.w, end_clip.w};
+  auto colour_along = [&](float s, float out[4]) {
+    const float weight_end = s / depth.end_w / depth.InverseAt(s);
+    for (int i = 0; i < 4; ++i) out[i] = start_colour[i] + (end_colour[i] - start_colour[i]) * weight_end;
+  };
 
   DrawVertex corners[4];
-  auto place = [&](int i, float x, float y, const Vec4& end_point, const float* colour) {
-    const Vec4 at = FromWindow(x, y, end_point.z);
-    corners[i].x = at.x, corners[i].y = at.y, corners[i].z = at.z, corners[i].w = at.w;
+  // A corner at window (x, y) with depth ndc_z, s along the line: its clip coordinates are the
+  // window's scaled by the line's w there.
+  auto place = [&](int i, float x, float y, float ndc_z, float s) {
+    const float w = 1.0f / depth.InverseAt(s);
+    const Vec4 at = FromWindow(x, y, ndc_z);
+    corners[i].x = at.x * w, corners[i].y = at.y * w, corners[i].z = at.z * w, corners[i].w = w;
+    float colour[4];
+    colour_along(s, colour);
     SetColour(corners[i], colour);
+    return w;
   };
 
   const float dx = end.x - start.x, dy = end.y - start.y;
@@ -470,42 +503,31 @@ void ImmediateMode::EmitLine(const PendingVertex& first, const PendingVertex& se
     for (int i = 0; i < 4; ++i) {
       const Vec4& base = at_end[i] ? end : start;
       const float along = at_end[i] ? beyond : -beyond;
-      place(i, base.x + ux * along + nx * sides[i], base.y + uy * along + ny * sides[i], base,
-            at_end[i] ? end_colour : start_colour);
       const float from_start = at_end[i] ? length + beyond : -beyond;
-      SetShape(corners[i], sides[i], from_start, length - from_start, half_width);
+      const float w = place(i, base.x + ux * along + nx * sides[i], base.y + uy * along + ny * sides[i], base.z,
+                            from_start / length);
+      // The distances in pixels must go linearly across the screen: they are sent times w, and
+      // the fragment stage multiplies them by gl_FragCoord.w (1/w, linear on the screen).
+      SetShape(corners[i], sides[i] * w, from_start * w, (length - from_start) * w, half_width * w);
     }
   } else {
     const float width = std::clamp(std::floor(attributes_.line_width + 0.5f), 1.0f, kMaxLineWidth);
     WindowPoint from{start.x, start.y}, to{end.x, end.y};
     if (!SnapLineEndsToPixels(from, to)) return;
-    // The moved ends take the colour and depth the line has there, as the rasteriser
-    // interpolates them along the line: past an end the colour goes on beyond 0..1 (the fragment
-    // stage clamps it), so that a pixel centre inside the line gets the line's own colour; only
-    // the depth is clamped to the depth range.
+    // The moved ends take the depth the line has there (clamped to the depth range), as the
+    // rasteriser interpolates it along the line; s is measured along the line's major axis.
     const bool x_major = std::fabs(dx) >= std::fabs(dy);
     const float run = x_major ? dx : dy;
     auto along = [&](const WindowPoint& p) {
       return run != 0.0f ? (x_major ? p.x - start.x : p.y - start.y) / run : 0.0f;
     };
-    auto point_at = [&](float s) {
-      Vec4 at = Lerp(start, end, s);
-      at.z = std::clamp(at.z, -1.0f, 1.0f);
-      return at;
-    };
-    auto colour_along = [&](float s, float out[4]) {
-      for (int i = 0; i < 4; ++i) out[i] = start_colour[i] + (end_colour[i] - start_colour[i]) * s;
-    };
+    auto depth_at = [&](float s) { return std::clamp(start.z + (end.z - start.z) * s, -1.0f, 1.0f); };
     const float s_from = along(from), s_to = along(to);
-    float from_colour[4], to_colour[4];
-    colour_along(s_from, from_colour);
-    colour_along(s_to, to_colour);
-    const Vec4 from_point = point_at(s_from), to_point = point_at(s_to);
     WindowPoint quad[4];
     WideLineCorners(from, to, width, quad);
     for (int i = 0; i < 4; ++i) {
-      const bool at_end = i >= 2;
-      place(i, quad[i].x, quad[i].y, at_end ? to_point : from_point, at_end ? to_colour : from_colour);
+      const float s = i >= 2 ? s_to : s_from;
+      place(i, quad[i].x, quad[i].y, depth_at(s), s);
       SetShape(corners[i], 0, 0, 0, 0);
     }
   }

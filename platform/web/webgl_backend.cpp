@@ -45,7 +45,8 @@ uniform int u_alpha_function;  // GL's alpha function less GL_NEVER
 uniform float u_alpha_reference;
 )" + CoverageGlsl() + R"(
 void main() {
-  float coverage = Coverage(v_shape);
+  // A smooth line's distances come times its w, so that they go linearly across the screen.
+  float coverage = Coverage(v_shape * gl_FragCoord.w);
   if (coverage <= 0.0) discard;
   vec4 colour = clamp(v_colour, 0.0, 1.0);
   float alpha = colour.a * coverage;

@@ -90,7 +90,12 @@ class Layer : public ::testing::Test {
 // b >= 0 and sum 1, is drawn if it lies in front of the near plane (z >= -w, so w > 0) and
 // behind the far one; its colour is b0 c0 + b1 c1 + b2 c2, clamped. Red only; -1 where nothing is
 // drawn.
-double RedAt(const std::vector<DrawVertex>& corners, double x, double y) {
+struct Interpolated {
+  bool drawn = false;
+  double red = -1;
+  double shape[4] = {};  // times gl_FragCoord.w, as the fragment stage reads it
+};
+Interpolated InterpolateAt(const std::vector<DrawVertex>& corners, double x, double y) {
   for (std::size_t t = 0; t + 2 < corners.size(); t += 3) {
     const DrawVertex* v[3] = {&corners[t], &corners[t + 1], &corners[t + 2]};
     // Rows: sum b (x_i - x w_i) = 0, sum b (y_i - y w_i) = 0, sum b = 1; Cramer's rule.
@@ -115,15 +120,26 @@ double RedAt(const std::vector<DrawVertex>& corners, double x, double y) {
       b[i] = det(m) / d;
     }
     if (b[0] < 0 || b[1] < 0 || b[2] < 0) continue;
-    double w = 0, z = 0, red = 0;
+    double w = 0, z = 0;
+    Interpolated at;
+    at.red = 0;
     for (int i = 0; i < 3; ++i) {
       w += b[i] * v[i]->w;
       z += b[i] * v[i]->z;
-      red += b[i] * v[i]->r;
+      at.red += b[i] * v[i]->r;
+      for (int k = 0; k < 4; ++k) at.shape[k] += b[i] * v[i]->shape[k];
     }
-    if (w > 0 && z >= -w && z <= w) return std::clamp(red, 0.0, 1.0);
+    if (!(w > 0 && z >= -w && z <= w)) continue;
+    at.drawn = true;
+    at.red = std::clamp(at.red, 0.0, 1.0);
+    for (double& value : at.shape) value /= w;
+    return at;
   }
-  return -1;
+  return {};
+}
+
+double RedAt(const std::vector<DrawVertex>& corners, double x, double y) {
+  return InterpolateAt(corners, x, y).red;
 }
 
 void ExpectMatrixNear(const Matrix4& actual, const std::array<double, 16>& expected, double tolerance) {
@@ -529,11 +545,11 @@ TEST_F(Layer, LinesAreClippedAtTheNearPlaneBeforeTheyAreWidened) {
   const std::vector<DrawVertex> v = AllVertices();
   ASSERT_EQ(v.size(), 6u);
   for (const DrawVertex& vertex : v) {
-    EXPECT_EQ(vertex.w, 1.0f);
-    EXPECT_GE(vertex.z, -1.0f - 1e-5f);
-    EXPECT_LE(vertex.z, 1.0f);
+    EXPECT_GT(vertex.w, 0.0f);
+    EXPECT_GE(vertex.z / vertex.w, -1.0f - 1e-5f);
+    EXPECT_LE(vertex.z / vertex.w, 1.0f);
   }
-  EXPECT_NEAR(v[2].z, -1.0f, 1e-5);  // the clipped end lies on the near plane
+  EXPECT_NEAR(v[2].z / v[2].w, -1.0f, 1e-5);  // the clipped end lies on the near plane
 }
 
 TEST_F(Layer, AShortWideLineHasTheLinesOwnColourAtThePixelCentreItLights) {
@@ -566,6 +582,42 @@ TEST_F(Layer, AShortWideLineHasTheLinesOwnColourAtThePixelCentreItLights) {
     gl.End();
     const double centre_x = std::floor(c.from[0]) + 0.5, centre_y = std::floor(c.from[1]) + 0.5;
     EXPECT_NEAR(RedAt(AllVertices(), centre_x / 150 - 1, centre_y / 150 - 1), c.expected, 1e-3) << c.what;
+  }
+}
+
+TEST_F(Layer, WideAndSmoothLinesRunningAwayKeepTheirColourWithPerspectiveAsGlDoes) {
+  // Clip w is the object's z: a line from (-1, 0) at z = 2 to (8, 0) at z = 10 runs on the screen
+  // from x = -0.5 to 0.8, away from the eye, red 1 to 0. The screen's midpoint, x = 0.15, shows the
+  // point a sixth of the way along in space ((0.5, 0) at z = 10/3: 0.5 / (10/3) = 0.15), so
+  // its red is 5/6, not the half a flat interpolation on the screen would give.
+  Matrix4 w_is_z;
+  w_is_z.m[0] = w_is_z.m[5] = 1;
+  w_is_z.m[11] = 1;  // w = z
+  for (bool smooth : {false, true}) {
+    SCOPED_TRACE(smooth ? "smooth line" : "wide line");
+    backend.draws.clear();
+    gl.MatrixMode(GL_PROJECTION);
+    gl.LoadIdentity();
+    gl.MultMatrix(w_is_z);
+    gl.Enable(GL_LINE_SMOOTH, smooth);
+    gl.LineWidth(3);
+    gl.Begin(GL_LINES);
+    gl.Color(1, 0, 0, 1);
+    gl.Vertex(-1, 0, 2);
+    gl.Color(0, 0, 0, 1);
+    gl.Vertex(8, 0, 10);
+    gl.End();
+    const Interpolated middle = InterpolateAt(AllVertices(), 0.15, 0);
+    ASSERT_TRUE(middle.drawn);
+    EXPECT_NEAR(middle.red, 5.0 / 6, 1e-5);
+    if (smooth) {
+      // The distances the coverage is worked out from go linearly on the screen: the middle of
+      // a 65-pixel line is 32.5 pixels from each end and on its centre line.
+      EXPECT_NEAR(middle.shape[0], 0, 1e-3);
+      EXPECT_NEAR(middle.shape[1], 32.5, 1e-3);
+      EXPECT_NEAR(middle.shape[2], 32.5, 1e-3);
+      EXPECT_NEAR(middle.shape[3], 1.5, 1e-4);
+    }
   }
 }
 
