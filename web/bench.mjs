@@ -4,7 +4,7 @@
 // report.
 //
 //   node web/bench.mjs --site DIR --report FILE --command TEXT [--browsers chromium,firefox] NAME...
-import { writeFile } from 'node:fs/promises';
+import { readFile, writeFile } from 'node:fs/promises';
 import { cpus } from 'node:os';
 import { engines, launchBrowser } from './browsers.mjs';
 import { startServer } from './serve.mjs';
@@ -201,7 +201,10 @@ frame in the program and the GL layer (its WebAssembly and its WebGL calls), bef
 rasterises and shows what they drew: the rest of a frame's time is the browser's.
 
 ${results.map(section).join('\n')}`;
-  await writeFile(report, text);
+  // The Lighthouse section, which web/lighthouse.mjs writes, and what follows it stay as they are.
+  const old = await readFile(report, 'utf8').catch(() => '');
+  const audit = old.indexOf('<!-- lighthouse:');
+  await writeFile(report, audit < 0 ? text : `${text.trimEnd()}\n\n${old.slice(audit)}`);
   console.log(text);
   process.stderr.write(`effets: written to ${report}\n`);
 }

@@ -8,10 +8,14 @@
 // Everything the pages need is in the site: it has no link outside itself. Each effect's page
 // shows its program's source under the picture, and links to the shared pieces it includes,
 // each on a page of its own; the sources are highlighted here, so the pages load no script for it.
+// Each text file and program gets its gzip and brotli copies beside it (NAME.gz, NAME.br), for a
+// server that sends them to browsers that accept them.
 import { existsSync } from 'node:fs';
-import { access, copyFile, mkdir, readFile, writeFile } from 'node:fs/promises';
-import { dirname, join } from 'node:path';
+import { access, copyFile, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { dirname, extname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+import { brotliCompress, constants as zlibConstants, gzip } from 'node:zlib';
 
 function fail(message) {
   console.error(`effets: ${message}`);
@@ -62,15 +66,17 @@ function parseTable(text) {
 const escapes = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
 const html = (text) => String(text).replace(/[&<>"']/g, (c) => escapes[c]);
 
-// preload: the program's files, fetched while the page's own script loads instead of one after
-// another (the first frame waits for all of them).
-function head(title, preload = []) {
+// description: what search engines show under the title. preload: the program's files, fetched
+// while the page's own script loads instead of one after another (the first frame waits for
+// all of them).
+function head(title, description, preload = []) {
   return `<!doctype html>
 <html lang="en">
 <head>
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>${html(title)}</title>
+<meta name="description" content="${html(description)}">
 <link rel="icon" href="data:,">
 <link rel="stylesheet" href="effets.css">${preload.map((link) => `\n${link}`).join('')}
 </head>`;
@@ -85,6 +91,11 @@ function highlighted(text) {
 function localIncludes(text) {
   return [...text.matchAll(/^#include "([a-z_]+\/[a-z_]+\.h)"/gm)].map((match) => match[1]);
 }
+
+// An effect's stills in the gallery folder (tools/gallery makes them): the PNG for browsers
+// without WebP, and WebP at the still's own 300 pixels, at 200 and at 600.
+const stillFiles = (name) => [`${name}.png`, `${name}.webp`, `${name}-200.webp`, `${name}-600.webp`];
+const stillSourceSet = (name) => `gallery/${name}-200.webp 200w, gallery/${name}.webp 300w, gallery/${name}-600.webp 600w`;
 
 // The page of a shared piece: shell/particle.h (with shell/particle.cpp) is source-shell-particle.html.
 const sourcePieceName = (header) => `source-${header.replace(/\.h$/, '').replace('/', '-')}.html`;
@@ -105,7 +116,8 @@ function effectPage(effect, previous, next, source) {
     `<link rel="preload" href="${html(effect.name)}.js" as="script">`,
     `<link rel="preload" href="${html(effect.name)}.wasm" as="fetch" type="application/wasm" crossorigin>`,
   ];
-  return `${head(`${effect.title} · effets`, preload)}
+  const description = `${effect.title}: ${effect.summary}. A small OpenGL 1.1 effect live in the page, with its C++ source.`;
+  return `${head(`${effect.title} · effets`, description, preload)}
 <body class="effect">
 <header>
   <a class="home" href="index.html">effets</a>
@@ -119,7 +131,7 @@ function effectPage(effect, previous, next, source) {
   <p class="summary">${html(effect.summary)} <code>${html(effect.name)}</code></p>
   <div class="stage">
     <canvas id="canvas" tabindex="-1"></canvas>
-    <img id="still" class="still" data-src="gallery/${html(effect.name)}.png" alt="a still of ${html(effect.title)}" hidden>
+    <img id="still" class="still" data-src="gallery/${html(effect.name)}.webp" alt="a still of ${html(effect.title)}" width="300" height="300" hidden>
     <div id="notice" class="notice" role="alert" hidden></div>
   </div>
   <p class="views">
@@ -142,8 +154,21 @@ ${sourceBlock(source.path, source.text)}
 `;
 }
 
+// A header's opening comment, its first paragraph, as one line.
+function openingComment(text) {
+  const lines = text.split('\n');
+  const paragraph = [];
+  for (const line of lines) {
+    const comment = line.match(/^\/\/ ?(.*)$/);
+    if (!comment || !comment[1].trim()) break;
+    paragraph.push(comment[1].trim());
+  }
+  return paragraph.join(' ');
+}
+
 function piecePage(header, files, includes) {
-  return `${head(`${header} · effets`)}
+  const description = `${header}: ${openingComment(files[0].text) || 'a piece of C++ that the effects share.'}`;
+  return `${head(`${header} · effets`, description)}
 <body class="effect piece">
 <header>
   <a class="home" href="index.html">effets</a>
@@ -158,19 +183,26 @@ ${files.map(({ path, text }) => sourceBlock(path, text)).join('\n')}
 `;
 }
 
+// How wide a card's still is shown, as effets.css lays the cards out: columns at least 13rem
+// wide with 1rem between them, in a page at most 72rem wide with 1.5rem on either side.
+const stillShownSize = ['(min-width: 72rem) 13rem', '(min-width: 58rem) calc((100vw - 6rem) / 4)',
+  '(min-width: 44rem) calc((100vw - 5rem) / 3)', '(min-width: 30rem) calc((100vw - 4rem) / 2)', 'calc(100vw - 3rem)'].join(', ');
+
 function galleryPage(effects) {
   const cards = effects
     .map(
       (effect) => `  <li class="card" data-program="${html(effect.name)}">
     <a href="${html(effect.name)}.html">
-      <span class="picture"><img src="gallery/${html(effect.name)}.png" alt="${html(effect.title)}" width="300" height="300" loading="lazy"></span>
+      <span class="picture"><picture><source type="image/webp" srcset="${html(stillSourceSet(effect.name))}" sizes="${stillShownSize}"><img src="gallery/${html(effect.name)}.png" alt="${html(effect.title)}" width="300" height="300" loading="lazy"></picture></span>
       <span class="title">${html(effect.title)}</span>
       <span class="summary">${html(effect.summary)}</span>
     </a>
   </li>`,
     )
     .join('\n');
-  return `${head('effets')}
+  const description = `${effects.length} small OpenGL 1.1 effects, live in the page: ` +
+    `${effects.slice(0, 3).map((effect) => effect.summary).join(', ')}${effects.length > 3 ? ' and more' : ''}.`;
+  return `${head('effets', description)}
 <body class="gallery">
 <header>
   <h1>effets</h1>
@@ -188,6 +220,47 @@ ${cards}
 </body>
 </html>
 `;
+}
+
+// The files a server may send compressed: text, and the programs.
+const compressible = new Set(['.html', '.css', '.js', '.mjs', '.json', '.svg', '.txt', '.wasm']);
+const gzipped = promisify(gzip);
+const brotlied = promisify(brotliCompress);
+
+async function filesUnder(folder) {
+  const entries = await readdir(folder, { withFileTypes: true });
+  const nested = await Promise.all(entries.map((entry) => {
+    const path = join(folder, entry.name);
+    if (entry.isDirectory()) return filesUnder(path);
+    return entry.isFile() ? [path] : [];
+  }));
+  return nested.flat();
+}
+
+// Writes NAME.gz and NAME.br beside each compressible file under folder, each at its best
+// compression. A copy no smaller than its file is left out, and an older one removed, so that
+// no server sends it.
+async function writeCompressedCopies(folder) {
+  const files = (await filesUnder(folder)).filter((path) => compressible.has(extname(path)));
+  await Promise.all(files.map(async (path) => {
+    const data = await readFile(path);
+    const brotliMode = extname(path) === '.wasm' ? zlibConstants.BROTLI_MODE_GENERIC : zlibConstants.BROTLI_MODE_TEXT;
+    const copies = {
+      '.gz': gzipped(data, { level: zlibConstants.Z_BEST_COMPRESSION }),
+      '.br': brotlied(data, {
+        params: {
+          [zlibConstants.BROTLI_PARAM_QUALITY]: zlibConstants.BROTLI_MAX_QUALITY,
+          [zlibConstants.BROTLI_PARAM_MODE]: brotliMode,
+          [zlibConstants.BROTLI_PARAM_SIZE_HINT]: data.length,
+        },
+      }),
+    };
+    for (const [suffix, copy] of Object.entries(copies)) {
+      const compressed = await copy;
+      if (compressed.length < data.length) await writeFile(path + suffix, compressed);
+      else await rm(path + suffix, { force: true });
+    }
+  }));
 }
 
 // Copies a file; a source that is not there is told as `missing`, any other failure (a full
@@ -246,8 +319,10 @@ async function main() {
       await copyOrSay(join(options.programs, effect.name + suffix), join(options.out, effect.name + suffix),
         `the web build made no ${effect.name}${suffix} in ${options.programs}`);
     }
-    await copyOrSay(join(options.stills, effect.name + '.png'), join(options.out, 'gallery', effect.name + '.png'),
-      `no still ${effect.name}.png in ${options.stills} (./effets gallery makes them)`);
+    for (const still of stillFiles(effect.name)) {
+      await copyOrSay(join(options.stills, still), join(options.out, 'gallery', still),
+        `no still ${still} in ${options.stills} (./effets gallery makes them)`);
+    }
     const previous = effects[(n + effects.length - 1) % effects.length];
     const next = effects[(n + 1) % effects.length];
     const source = await programSource(effect.name);
@@ -256,6 +331,7 @@ async function main() {
   }
   await writePieces(pieces, options.out);
   await writeFile(join(options.out, 'index.html'), galleryPage(effects));
+  await writeCompressedCopies(options.out);
 }
 
 await main().catch((error) => {
