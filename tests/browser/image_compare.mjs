@@ -112,3 +112,42 @@ export function missingDots(reference, candidate, { lit, reach }) {
   };
   return litGroups(reference, lit).filter((group) => !group.some(near));
 }
+
+// Pixel by pixel, telling a pixel that rasterising moved from one drawn wrong. Of the pixels lit
+// in either picture, `same` match where they stand (every channel within `threshold`);
+// `displaced` do not, but each picture's pixel has a match within `reach` pixels in the other
+// (an edge, a point's rim or a line's end one pixel off); the rest `differ`: a wrong colour, a
+// primitive missing or extra, or another one in front. `share` is `differ` over the lit pixels.
+export function comparePixels(reference, candidate, { threshold, lit, reach }) {
+  if (reference.width !== candidate.width || reference.height !== candidate.height) {
+    throw new Error(`sizes differ: ${reference.width}×${reference.height} and ${candidate.width}×${candidate.height}`);
+  }
+  const { width, height } = reference;
+  const limit = threshold * 255;
+  const alike = (a, ai, b, bi) => Math.abs(a.data[ai * 4] - b.data[bi * 4]) <= limit &&
+    Math.abs(a.data[ai * 4 + 1] - b.data[bi * 4 + 1]) <= limit &&
+    Math.abs(a.data[ai * 4 + 2] - b.data[bi * 4 + 2]) <= limit;
+  const matchedNearby = (a, b, index) => {
+    const x = index % width;
+    const y = (index - x) / width;
+    for (let dy = -reach; dy <= reach; dy++) {
+      for (let dx = -reach; dx <= reach; dx++) {
+        const nx = x + dx;
+        const ny = y + dy;
+        if (nx >= 0 && ny >= 0 && nx < width && ny < height && alike(a, index, b, ny * width + nx)) return true;
+      }
+    }
+    return false;
+  };
+  let litPixels = 0;
+  let same = 0;
+  let displaced = 0;
+  for (let index = 0; index < width * height; index++) {
+    if (!isLit(reference, index, lit) && !isLit(candidate, index, lit)) continue;
+    litPixels += 1;
+    if (alike(reference, index, candidate, index)) same += 1;
+    else if (matchedNearby(reference, candidate, index) && matchedNearby(candidate, reference, index)) displaced += 1;
+  }
+  const differ = litPixels - same - displaced;
+  return { litPixels, same, displaced, differ, share: litPixels === 0 ? 0 : differ / litPixels };
+}

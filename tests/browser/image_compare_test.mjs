@@ -1,7 +1,7 @@
 // The picture comparison on small hand-made pictures: what it lets through and what it catches.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { cellMeans, compareImages, litGroups, missingDots } from './image_compare.mjs';
+import { cellMeans, compareImages, comparePixels, litGroups, missingDots } from './image_compare.mjs';
 
 function blank(width, height) {
   return { width, height, data: new Uint8Array(width * height * 4) };
@@ -84,5 +84,44 @@ describe('dots', () => {
   test('a dot too dim to count is missing', () => {
     const dim = paint(blank(20, 20), [...square(2, 2, 2), [10, 3], [15, 15]], [20, 20, 20]);
     assert.equal(missingDots(dots, dim, { lit: 0.1, reach: 1 }).length, 3);
+  });
+});
+
+describe('comparing pixel by pixel, a pixel of displacement allowed', () => {
+  const options = { threshold: 0.1, lit: 0.02, reach: 1 };
+  const reference = paint(blank(12, 12), square(2, 2, 4));
+
+  test('the same picture: every lit pixel the same', () => {
+    assert.deepEqual(comparePixels(reference, reference, options),
+      { litPixels: 16, same: 16, displaced: 0, differ: 0, share: 0 });
+  });
+
+  test('a square one pixel to the right is displaced, not drawn wrong; two pixels off, the edges differ', () => {
+    // Lit in either: columns 2-6 of rows 2-5, 20 pixels; the same: columns 3-5, 12 pixels.
+    assert.deepEqual(comparePixels(reference, paint(blank(12, 12), square(3, 2, 4)), options),
+      { litPixels: 20, same: 12, displaced: 8, differ: 0, share: 0 });
+    // Columns 2-7 of rows 2-5 lit in either (24); the same: columns 4-5 (8). Columns 2 and 7 have
+    // no match within a pixel (8 differ). In columns 3 and 6 one picture is black, and a black
+    // pixel of the other lies within a pixel only on the top and bottom rows, next to the squares'
+    // edges: 4 displaced, 4 differ.
+    assert.deepEqual(comparePixels(reference, paint(blank(12, 12), square(4, 2, 4)), options),
+      { litPixels: 24, same: 8, displaced: 4, differ: 12, share: 12 / 24 });
+  });
+
+  test('a square of another colour in the same place differs everywhere: another one is in front', () => {
+    const red = paint(blank(12, 12), square(2, 2, 4), [255, 0, 0]);
+    assert.deepEqual(comparePixels(reference, red, options), { litPixels: 16, same: 0, displaced: 0, differ: 16, share: 1 });
+  });
+
+  test('a colour off by less than the threshold is the same; by more, it differs', () => {
+    const near = paint(blank(12, 12), square(2, 2, 4), [255 - 25, 255, 255]);
+    const far = paint(blank(12, 12), square(2, 2, 4), [255 - 26, 255, 255]);
+    assert.equal(comparePixels(reference, near, options).same, 16);
+    assert.equal(comparePixels(reference, far, options).differ, 16);
+  });
+
+  test('a pixel lit in only one picture, with no match near it, differs', () => {
+    const extra = paint(reference, [[10, 10]]);
+    assert.deepEqual(comparePixels(reference, extra, options), { litPixels: 17, same: 16, displaced: 0, differ: 1, share: 1 / 17 });
   });
 });
