@@ -4,7 +4,7 @@
 //
 // usage: effets_flashes --field WxH [--ms-per-frame MS] DIR
 //
-// Prints one tab-separated line: the frames read, the most general flashes in a second over
+// Prints one tab-separated line: the frames read, their size (WxH), the most general flashes in a second over
 // more than a quarter of the field and the frame where a second first reached them (0: never),
 // the same for red flashes, and "passes" or "fails".
 #include <png.h>
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const flashes::Result& result = counter->result();
-  std::printf("%d\t%d\t%d\t%d\t%d\t%s\n", result.frames, result.general.flashes, result.general.at_frame,
+  std::printf("%d\t%dx%d\t%d\t%d\t%d\t%d\t%s\n", result.frames, width, height, result.general.flashes, result.general.at_frame,
               result.red.flashes, result.red.at_frame, result.Passes() ? "passes" : "fails");
   return 0;
 }
