@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,8 @@ const Case kCases[] = {
     {"small_squares_apart_no_field_holds", {{10, 10, 40}, {150, 150, 40}}, {{kWhite, 7}, {kBlack, 8}}, 0, 0},
     {"small_squares_together_in_one_field", {{10, 10, 40}, {50, 10, 40}}, {{kWhite, 7}, {kBlack, 8}}, 4, 0},
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class FlashCases : public testing::TestWithParam<Case> {};
 
