@@ -27,6 +27,8 @@ const highlighter = await Promise.all([import('highlight.js/lib/core'), import('
   .catch(() => fail('highlight.js is missing: npm ci --prefix web --ignore-scripts installs it'));
 const hljs = highlighter[0].default;
 hljs.registerLanguage('cpp', highlighter[1].default);
+// terser too, for the pages' scripts.
+const { minify } = await import('terser').catch(() => fail('terser is missing: npm ci --prefix web --ignore-scripts installs it'));
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, '..');
 // Where the programs' own sources are, by kind.
@@ -313,6 +315,12 @@ async function main() {
   const pieces = new Set();
   for (const file of ['effets.css', 'effect.js', 'gallery.js']) {
     await copyFile(join(here, 'site', file), join(options.out, file));
+  }
+  // The pages' scripts, copied above, replaced by their minified form (the repository keeps
+  // their comments).
+  for (const script of ['effect.js', 'gallery.js']) {
+    const { code } = await minify(await readFile(join(here, 'site', script), 'utf8'), { compress: true, mangle: true });
+    await writeFile(join(options.out, script), code);
   }
   for (const [n, effect] of effects.entries()) {
     for (const suffix of ['.js', '.wasm']) {
