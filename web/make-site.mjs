@@ -135,15 +135,27 @@ function effectPage(effect, previous, next, source) {
     <canvas id="canvas" tabindex="-1"></canvas>
     <img id="still" class="still" data-src="gallery/${html(effect.name)}.webp" alt="a still of ${html(effect.title)}" width="300" height="300" hidden>
     <div id="notice" class="notice" role="alert" hidden></div>
+    <button type="button" class="exit-view" id="exit-view" title="Back to the page (Escape)">Exit full view <kbd>Esc</kbd></button>
   </div>
-  <p class="views">
-    <button type="button" data-view="full-window" aria-pressed="false" title="Full window (W); Escape goes back">Full window <kbd>W</kbd></button>
-    <button type="button" data-view="full-screen" aria-pressed="false" title="Full screen (F); Escape goes back">Full screen <kbd>F</kbd></button>
-  </p>
+  <div class="toolbar">
+    <div class="controls" role="group" aria-label="Playback">
+      <button type="button" data-control="pause" title="Pause or go on (Space)"><span class="label">Pause</span> <kbd>Space</kbd></button>
+      <button type="button" data-control="step" title="One frame on, then pause (.)">Step <kbd>.</kbd></button>
+      <button type="button" data-control="restart" title="Start again from the first frame (R)">Restart <kbd>R</kbd></button>
+      <button type="button" data-control="slower" title="Slower (-)">Slower <kbd>-</kbd></button>
+      <span class="speed" id="speed" title="Frames per animation frame">×1</span>
+      <button type="button" data-control="faster" title="Faster (+)">Faster <kbd>+</kbd></button>
+    </div>
+    <div class="views" role="group" aria-label="Views">
+      <button type="button" data-view="full-window" aria-pressed="false" title="Full window (W); Escape goes back">Full window <kbd>W</kbd></button>
+      <button type="button" data-view="full-screen" aria-pressed="false" title="Full screen (F); Escape goes back">Full screen <kbd>F</kbd></button>
+    </div>
+  </div>
   <p class="status" id="status" aria-live="polite">loading…</p>
   <p class="hint">The same C++ source as the desktop program, compiled to WebAssembly and drawn
   with WebGL. Add <code>?ms=16</code> to the address to step the clock 16 ms a frame,
-  <code>&amp;stop=N</code> to stop at frame N, and <code>&amp;size=800x600</code> to draw at that size.</p>
+  <code>&amp;stop=N</code> to stop at frame N, <code>&amp;speed=1/4</code> to run at a quarter of the
+  frame rate, and <code>&amp;size=800x600</code> to draw at that size.</p>
 </main>
 <script src="effect.js" data-program="${html(effect.name)}"></script>
 <section id="source" class="source">

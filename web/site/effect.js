@@ -2,13 +2,20 @@
 // clock (Module), loads the compiled program and shows how it is doing under the picture.
 //
 // Parameters: ?ms=M steps the program's clock M ms a frame instead of real time; &stop=N stops
-// after frame N and keeps it; &size=WxH draws at W x H pixels whatever the view; &view=window
-// opens in the full-window view; ?embed=1 shows the picture alone, fitted to the frame (the
-// gallery).
+// after frame N and keeps it; &speed=1/4 runs at that speed (1/8, 1/4, 1/2, 1 or 2); &size=WxH
+// draws at W x H pixels whatever the view; &view=window opens in the full-window view; ?embed=1
+// shows the picture alone, fitted to the frame (the gallery).
 //
-// Views: the window's own size (the program's), full window (W) and full screen (F); Escape
-// goes back. In the two full views the canvas fills the space and draws at its CSS size times
-// devicePixelRatio; the program gets Reshape at that size, as a resized desktop window does.
+// Controls, as buttons and keys: Space pauses and goes on, . steps one frame (and pauses), R
+// starts the effect again from its first frame (the page is loaded again, keeping its speed and
+// view), - and + change the speed. They set Module.effets (paused, steps, speed, stopAtFrame),
+// which the program reads at every animation frame (platform/web/glut.cpp); a page at its stop
+// frame goes on past it on Space or a step.
+//
+// Views: the window's own size (the program's), full window (W) and full screen (F); Escape or
+// the button over the picture goes back. In the two full views the canvas fills the space and
+// draws at its CSS size times devicePixelRatio; the program gets Reshape at that size, as a
+// resized desktop window does.
 (function () {
   'use strict';
   const program = document.currentScript.dataset.program;
@@ -48,9 +55,24 @@
     return null;
   }
 
+  // The speeds offered: frames per animation frame.
+  const speeds = [1 / 8, 1 / 4, 1 / 2, 1, 2];
+  const speedText = (speed) => (speed >= 1 ? String(speed) : `1/${1 / speed}`);
+
+  // ?speed=1/4 and the like, or 1.
+  function startSpeed() {
+    const text = query.get('speed');
+    if (text === null) return 1;
+    const speed = speeds.find((one) => speedText(one) === text);
+    if (speed !== undefined) return speed;
+    problems.push(`?speed=${text} is not one of ${speeds.map(speedText).join(', ')}, so it is left out`);
+    return 1;
+  }
+
   const msPerFrame = wholeNumber('ms');
   const stopAtFrame = wholeNumber('stop');
   const drawingSize = fixedSize();
+  const speed = startSpeed();
   if (embedded) document.body.classList.add('embedded');
 
   function show(text) {
@@ -118,13 +140,25 @@
   // --- The views ------------------------------------------------------------------------
 
   let view = 'window';  // 'window', 'full-window' or 'full-screen'
+  let started = false;  // the program asked for (not waiting for a click)
   let windowSize = null;  // the program's own, once its window exists
+
+  // Whether the program draws nothing of itself now: paused with no step to draw, or at its
+  // stop frame.
+  function holding() {
+    const { effets, effetsFrame } = window.Module;
+    const atStop = effets.stopAtFrame != null && (effetsFrame ?? 0) >= effets.stopAtFrame;
+    return atStop || (effets.paused && !(effets.steps > 0));
+  }
 
   // The drawing buffer for the view: ?size, or in a full view the CSS size times the pixel
   // ratio (scaled down to the largest buffer asked for), or the window's own size.
   function fitCanvas() {
-    // A stopped program draws no more: a new size would only clear its last picture.
-    if (!windowSize || window.Module.effetsStopped) return;
+    // A held program draws nothing until it goes on: a new size would clear its picture, and
+    // drawing the same frame again would move its state on. So the buffer keeps its size and
+    // picture, shown scaled to the view without distortion, and takes the new size when the
+    // program next draws (on going on or a step).
+    if (!windowSize || holding()) return;
     let size = drawingSize ?? windowSize;
     if (!drawingSize && view !== 'window') {
       const ratio = window.devicePixelRatio || 1;
@@ -142,11 +176,28 @@
     if (canvas.height !== size.height) canvas.height = size.height;
   }
 
+  // The page behind a full view cannot be reached: nothing of it takes the focus.
+  const stage = canvas.parentElement;
+  let madeInert = [];
+  function hideBehind(hidden) {
+    for (const element of madeInert) element.inert = false;
+    madeInert = [];
+    if (!hidden) return;
+    for (let node = stage; node.parentElement && node !== document.body; node = node.parentElement) {
+      for (const sibling of node.parentElement.children) {
+        if (sibling === node || sibling.inert || sibling instanceof HTMLScriptElement) continue;
+        sibling.inert = true;
+        madeInert.push(sibling);
+      }
+    }
+  }
+
   function setView(next) {
     if (next === view) return;
     if (view === 'full-screen' && document.fullscreenElement) document.exitFullscreen().catch(() => {});
     view = next;
     document.body.classList.toggle('full-view', view !== 'window');
+    hideBehind(view !== 'window');
     for (const button of document.querySelectorAll('[data-view]')) {
       button.setAttribute('aria-pressed', String(button.dataset.view === view));
     }
@@ -155,7 +206,6 @@
   }
 
   function enterFullScreen() {
-    const stage = canvas.parentElement;
     if (!stage.requestFullscreen) {
       setView('full-window');
       return;
@@ -170,17 +220,106 @@
     else setView(next);
   }
 
+  // --- The controls ---------------------------------------------------------------------
+
+  const controls = document.querySelector('.controls');
+  const speedShown = document.getElementById('speed');
+
+  // The frame count and state under the picture, and the buttons, as they stand now.
+  function showControls() {
+    const { effets } = window.Module;
+    const pause = controls?.querySelector('[data-control="pause"] .label');
+    if (pause) pause.textContent = holding() ? 'Play' : 'Pause';
+    if (speedShown) speedShown.textContent = `×${speedText(effets.speed)}`;
+    const at = speeds.indexOf(effets.speed);
+    controls?.querySelector('[data-control="slower"]')?.setAttribute('aria-disabled', String(at === 0));
+    controls?.querySelector('[data-control="faster"]')?.setAttribute('aria-disabled', String(at === speeds.length - 1));
+    report(false);
+  }
+
+  // Going on from a stop frame lifts it: the program draws past it.
+  function liftStop() {
+    const { effets, effetsFrame } = window.Module;
+    if (effets.stopAtFrame != null && (effetsFrame ?? 0) >= effets.stopAtFrame) effets.stopAtFrame = null;
+  }
+
+  function togglePause() {
+    const { effets } = window.Module;
+    if (holding()) {
+      liftStop();
+      effets.paused = false;
+      effets.steps = 0;
+      fitCanvas();  // a size held back while paused
+    } else {
+      effets.paused = true;
+    }
+    showControls();
+  }
+
+  function step() {
+    const { effets } = window.Module;
+    liftStop();
+    effets.paused = true;
+    effets.steps = (effets.steps ?? 0) + 1;
+    fitCanvas();  // the step draws at the view's size
+    showControls();
+  }
+
+  function changeSpeed(by) {
+    const { effets } = window.Module;
+    const at = speeds.indexOf(effets.speed);
+    effets.speed = speeds[Math.max(0, Math.min(speeds.length - 1, at + by))];
+    fps = null;
+    sample = { time: performance.now(), frame: window.Module.effetsFrame ?? 0 };
+    showControls();
+  }
+
+  // The program cannot start over in place (its state is its own), so the page loads again,
+  // at the same place, with the speed and view it has now.
+  function restart() {
+    const address = new URL(location.href);
+    const { speed: now } = window.Module.effets;
+    if (now === 1) address.searchParams.delete('speed');
+    else address.searchParams.set('speed', speedText(now));
+    if (view === 'window') address.searchParams.delete('view');
+    else address.searchParams.set('view', 'window');
+    history.replaceState(history.state, '', address);
+    location.reload();
+  }
+
+  const actions = {
+    pause: togglePause, step, restart, slower: () => changeSpeed(-1), faster: () => changeSpeed(1),
+  };
+
+  // Keys act when the focus is on nothing in particular, the picture or one of these controls;
+  // not in a text field, nor on a link or another button. Space is the pause even on a focused
+  // control: its keydown, prevented, no longer presses the button.
+  const ownControls = '.toolbar button, #exit-view';
+  function keysWelcome(target) {
+    if (target === document.body || target === document.documentElement || target === canvas) return true;
+    return target instanceof Element && target.matches(ownControls);
+  }
+
   if (!embedded) {
     for (const button of document.querySelectorAll('[data-view]')) {
       button.addEventListener('click', () => toggle(button.dataset.view));
     }
+    for (const button of document.querySelectorAll('[data-control]')) {
+      button.addEventListener('click', () => {
+        if (started && button.getAttribute('aria-disabled') !== 'true') actions[button.dataset.control]();
+      });
+    }
+    document.getElementById('exit-view')?.addEventListener('click', () => setView('window'));
+    const keys = {
+      ' ': () => actions.pause(), '.': () => actions.step(), r: () => actions.restart(),
+      '-': () => actions.slower(), '_': () => actions.slower(), '+': () => actions.faster(), '=': () => actions.faster(),
+      f: () => toggle('full-screen'), w: () => toggle('full-window'),
+    };
     document.addEventListener('keydown', (event) => {
-      if (event.ctrlKey || event.metaKey || event.altKey) return;
-      if (event.target instanceof HTMLInputElement || event.target instanceof HTMLTextAreaElement) return;
-      const key = event.key.toLowerCase();
-      if (key === 'f') toggle('full-screen');
-      else if (key === 'w') toggle('full-window');
-      else if (event.key === 'Escape' && view !== 'window') setView('window');
+      if (event.ctrlKey || event.metaKey || event.altKey || !keysWelcome(event.target)) return;
+      const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+      if (event.key === 'Escape' && view !== 'window') setView('window');
+      else if (keys[key] && (started || 'fw'.includes(key))) keys[key]();
       else return;
       event.preventDefault();
     });
@@ -196,7 +335,7 @@
 
   window.Module = {
     canvas,
-    effets: { msPerFrame, stopAtFrame },
+    effets: { msPerFrame, stopAtFrame, paused: false, speed, steps: 0 },
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     onAbort: (what) => fail(`the program stopped: ${what}`),
@@ -214,27 +353,35 @@
     fail('the browser took the WebGL context away; reload the page');
   });
 
-  // Frame count and frames per second over the last second or so, four times a second.
+  // Frame count, state, speed and frames per second over the last second or so, four times a
+  // second (and at once when a control changes them).
   const clock = msPerFrame ? `clock ${msPerFrame} ms a frame` : 'real-time clock';
   let sample = { time: performance.now(), frame: 0 };
   let fps = null;
-  function report() {
-    const { effetsFrame: frame, effetsStopped: stopped, effetsError: error } = window.Module;
+  let failed = false;
+  function report(again = true) {
+    if (failed) return;
+    const { effets, effetsFrame: frame, effetsError: error } = window.Module;
     if (error) {
+      failed = true;
       fail(error);
       return;
     }
     if (frame !== undefined) {
       const now = performance.now();
-      if (now - sample.time >= 1000) {
+      const atStop = effets.stopAtFrame != null && frame >= effets.stopAtFrame;
+      if (atStop || effets.paused) {
+        fps = null;
+        sample = { time: now, frame };
+      } else if (now - sample.time >= 1000) {
         fps = ((frame - sample.frame) * 1000) / (now - sample.time);
         sample = { time: now, frame };
       }
-      const rate = stopped ? 'stopped' : fps === null ? null : `${fps.toFixed(0)} fps`;
+      const state = atStop ? 'stopped' : effets.paused ? 'paused' : fps === null ? null : `${fps.toFixed(0)} fps`;
       const size = `${canvas.width}×${canvas.height}`;
-      show([`frame ${frame}`, rate, size, clock].filter(Boolean).join(' · '));
+      show([`frame ${frame}`, state, `speed ×${speedText(effets.speed)}`, size, clock].filter(Boolean).join(' · '));
     }
-    if (!stopped) setTimeout(report, 250);
+    if (again) setTimeout(report, 250);
   }
 
   // In the gallery's frame nothing is shown under the picture; a failure still reaches the gallery.
@@ -244,8 +391,10 @@
   }
 
   function start() {
+    started = true;
     hideStill();
     show('loading…');
+    if (!embedded) showControls();
     if (status && !embedded) report();
     if (embedded) watchQuietly();
     const loader = document.createElement('script');

@@ -65,9 +65,20 @@
       clearTimeout(pending);
       if (live === card) stop();
     });
-    // A tap, or a click before the effect runs, starts it; the next opens its page.
+    // A tap, or a click before the effect runs, starts it; the next opens its page. Whether it
+    // ran is asked when the press began: a tap focuses the link (which starts the effect) before
+    // its click arrives. A click from the keyboard (Enter) has no press.
+    let liveAtPress = null;
+    link.addEventListener('pointerdown', () => {
+      liveAtPress = live === card;
+    });
+    link.addEventListener('pointercancel', () => {
+      liveAtPress = null;  // a finger that scrolled the page instead
+    });
     link.addEventListener('click', (event) => {
-      if (live !== card) {
+      const wasLive = liveAtPress ?? live === card;
+      liveAtPress = null;
+      if (!wasLive) {
         event.preventDefault();
         clearTimeout(pending);
         start(card);
