@@ -2,11 +2,11 @@
 // all of them, in order) against WCAG 2.3.1; see flash_analysis.h for the rules. For
 // ./effets flashes, which renders the frames and writes the table.
 //
-// usage: effets_flashes --field WxH [--ms-per-frame MS] DIR
+// usage: effets_flashes --field WxH [--ms-per-frame MS] DIR   (MS: 16 unless given, at least 4)
 //
-// Prints one tab-separated line: the frames read, their size (WxH), the most general flashes in a second over
-// more than a quarter of the field and the frame where a second first reached them (0: never),
-// the same for red flashes, and "passes" or "fails".
+// Prints one tab-separated line: the frames read, their size (WxH), the most general flashes in
+// a second over more than a quarter of the field and the frame where a second first reached
+// them (0: never), the same for red flashes, and "passes" or "fails".
 #include <png.h>
 
 #include <cstdio>
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     } else if (option == "--ms-per-frame" && n + 1 < argc) {
       char* end = nullptr;
       ms_per_frame = std::strtod(argv[++n], &end);
-      if (*end != '\0' || !(ms_per_frame > 0)) Usage("--ms-per-frame takes a positive number");
+      if (*end != '\0' || !(ms_per_frame >= 4)) Usage("--ms-per-frame takes a number of milliseconds of at least 4");
     } else if (option.rfind("-", 0) != 0 && dir.empty()) {
       dir = option;
     } else {

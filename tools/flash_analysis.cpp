@@ -64,6 +64,8 @@ FlashCounter::FlashCounter(int width, int height, Field field, int span_frames)
   if (width <= 0 || height <= 0 || field.width <= 0 || field.height <= 0 || span_frames <= 0) {
     throw std::invalid_argument("a picture, a field and a span must have a size");
   }
+  // A pixel's transitions in a span are counted in a byte.
+  if (span_frames > 255) throw std::invalid_argument("a span of more than 255 frames");
   const std::size_t pixels = static_cast<std::size_t>(width) * height;
   luminance_.resize(pixels);
   red_.resize(pixels);

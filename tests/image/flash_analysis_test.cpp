@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,13 @@ TEST(FlashCounter, ASecondIsTheFramesThatFitInIt) {
   EXPECT_EQ(flashes::FramesPerSecondSpan(16), 63);  // 62.5 frames
   EXPECT_EQ(flashes::FramesPerSecondSpan(1000.0 / 60), 60);
   EXPECT_EQ(flashes::FramesPerSecondSpan(40), 25);
+}
+
+TEST(FlashCounter, RefusesWhatItCannotCount) {
+  EXPECT_THROW(flashes::FlashCounter(200, 200, {100, 100}, 256), std::invalid_argument);  // a byte a pixel
+  EXPECT_THROW(flashes::FlashCounter(0, 200, {100, 100}, 60), std::invalid_argument);
+  EXPECT_THROW(flashes::FlashCounter(200, 200, {0, 100}, 60), std::invalid_argument);
+  EXPECT_NO_THROW(flashes::FlashCounter(200, 200, {100, 100}, 255));
 }
 
 TEST(FlashCounter, ThreeHertzHoldsOverTheLongerSecondOfSixteenMillisecondFrames) {
