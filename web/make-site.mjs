@@ -113,6 +113,17 @@ function sourceBlock(path, text) {
 <pre class="source-code"><code class="hljs language-cpp">${highlighted(text)}</code></pre>`;
 }
 
+// The line on the card and the page of an effect that flashes over WCAG 2.3.1's threshold.
+const flashWarning = 'Flashes more than three times a second over a large area';
+
+// The effects over that threshold, from the table `./effets flashes` writes (none without it).
+async function readFlashing() {
+  const text = await readFile(join(here, 'site', 'flashes.json'), 'utf8').catch(() => null);
+  if (text === null) return new Set();
+  const { effects } = JSON.parse(text);
+  return new Set(Object.keys(effects).filter((name) => effects[name].overThreshold));
+}
+
 function effectPage(effect, previous, next, source) {
   const preload = [
     `<link rel="preload" href="${html(effect.name)}.js" as="script">`,
@@ -131,7 +142,7 @@ function effectPage(effect, previous, next, source) {
 <main>
   <h1><a href="#source" title="Its source, below">${html(effect.title)}</a></h1>
   <p class="summary">${html(effect.summary)} <code>${html(effect.name)}</code></p>
-  <div class="stage">
+${effect.flashes ? `  <p class="flash-warning" id="flash-warning">${flashWarning}: it starts when you ask.</p>\n` : ''}  <div class="stage">
     <canvas id="canvas" tabindex="-1"></canvas>
     <img id="still" class="still" data-src="gallery/${html(effect.name)}.webp" alt="a still of ${html(effect.title)}" width="300" height="300" hidden>
     <div id="notice" class="notice" role="alert" hidden></div>
@@ -157,7 +168,7 @@ function effectPage(effect, previous, next, source) {
   <code>&amp;stop=N</code> to stop at frame N, <code>&amp;speed=1/4</code> to run at a quarter of the
   frame rate, and <code>&amp;size=800x600</code> to draw at that size.</p>
 </main>
-<script src="effect.js" data-program="${html(effect.name)}"></script>
+<script src="effect.js" data-program="${html(effect.name)}"${effect.flashes ? ' data-flashes' : ''}></script>
 <section id="source" class="source">
 <h2>The source</h2>
 ${pieceLinks(source.includes)}
@@ -205,11 +216,12 @@ const stillShownSize = ['(min-width: 72rem) 13rem', '(min-width: 58rem) calc((10
 function galleryPage(effects) {
   const cards = effects
     .map(
-      (effect) => `  <li class="card" data-program="${html(effect.name)}">
+      (effect) => `  <li class="card" data-program="${html(effect.name)}"${effect.flashes ? ' data-flashes' : ''}>
     <a href="${html(effect.name)}.html">
       <span class="picture"><picture><source type="image/webp" srcset="${html(stillSourceSet(effect.name))}" sizes="${stillShownSize}"><img src="gallery/${html(effect.name)}.png" alt="${html(effect.title)}" width="300" height="300" loading="lazy"></picture></span>
       <span class="title">${html(effect.title)}</span>
-      <span class="summary">${html(effect.summary)}</span>
+      <span class="summary">${html(effect.summary)}</span>${effect.flashes ? `
+      <span class="flash-warning">${flashWarning}: click to start it.</span>` : ''}
     </a>
   </li>`,
     )
@@ -322,7 +334,9 @@ async function main() {
   for (const name of options.names) {
     if (!table.some((effect) => effect.name === name)) fail(`no effect named '${name}'`);
   }
-  const effects = options.names.length ? table.filter((effect) => options.names.includes(effect.name)) : table;
+  const flashing = await readFlashing();
+  const effects = (options.names.length ? table.filter((effect) => options.names.includes(effect.name)) : table)
+    .map((effect) => ({ ...effect, flashes: flashing.has(effect.name) }));
   await mkdir(join(options.out, 'gallery'), { recursive: true });
   const pieces = new Set();
   for (const file of ['effets.css', 'effect.js', 'gallery.js']) {

@@ -4,7 +4,7 @@
 //   node tests/browser/gallery_test.mjs --browser chromium|firefox --site DIR --bin DIR
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { engineFromArguments, launchBrowser } from '../../web/browsers.mjs';
@@ -27,6 +27,10 @@ const table = execFileSync(join(bin, 'effets_list'), { encoding: 'utf8' })
   .split('\n')
   .map((line) => line.split('\t'));
 const ceiling = 60_000;
+// Effects over WCAG 2.3.1's flash threshold start only on a click (page_test.mjs checks them);
+// the rest start where the pointer rests.
+const flashTable = JSON.parse(readFileSync(new URL('../../web/site/flashes.json', import.meta.url), 'utf8')).effects;
+const startOnHover = table.map(([name]) => name).filter((name) => !flashTable[name]?.overThreshold);
 
 const consoleErrors = [];
 let server;
@@ -72,7 +76,8 @@ const drawing = (program) => page.waitForFunction(
   { timeout: ceiling, polling: 100 }, program);
 
 test('pointing at a still starts its effect in place; pointing at another stops the first', async () => {
-  const [first, second] = [table[2][0], table[20][0]];
+  // A release effect and a scene, far apart in the table.
+  const [first, second] = [startOnHover[1], startOnHover.at(-1)];
   await page.hover(`.card[data-program="${first}"] .picture`);
   await drawing(first);
   await page.hover(`.card[data-program="${second}"] .picture`);

@@ -1,8 +1,8 @@
 // An effect's page around its picture, in a headless browser: the full-window view and a fixed
 // drawing size, where the program draws at the new size; a browser without WebGL, where the
 // page and the gallery say so and keep the still; reduced motion, where the page waits for a
-// click; and the program's source under the picture, laid out once the effect's first frame is
-// shown.
+// click; an effect that flashes over WCAG 2.3.1's threshold, which says so and waits likewise;
+// and the program's source under the picture, laid out once the effect's first frame is shown.
 //
 //   node tests/browser/page_test.mjs --browser chromium|firefox --site DIR --bin DIR
 import assert from 'node:assert/strict';
@@ -295,6 +295,94 @@ describe(`with reduced motion, in ${engine}`, { concurrency: 1 }, () => {
       await page.waitForFunction(
         (name) => document.querySelector(`.card[data-program="${name}"] iframe`)?.contentWindow.Module?.effetsFrame >= 3,
         { timeout: loadCeiling, polling: 100 }, effect);
+      assert.equal(new URL(page.url()).pathname, '/index.html');
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('no console error, failed request or uncaught exception', () => {
+    assert.deepEqual(errors, []);
+  });
+});
+
+// The effects that flash over WCAG 2.3.1's threshold, as ./effets flashes wrote them for the site.
+const flashTable = JSON.parse(readFileSync(new URL('../../web/site/flashes.json', import.meta.url), 'utf8')).effects;
+const overThreshold = Object.keys(flashTable).filter((name) => flashTable[name].overThreshold);
+const flashing = overThreshold.find((name) => existsSync(join(site, `${name}.html`)));
+const calm = Object.keys(flashTable).find((name) => !flashTable[name].overThreshold && existsSync(join(site, `${name}.html`)));
+
+describe(`an effect that flashes, in ${engine}`, { concurrency: 1 }, () => {
+  let browser;
+  let closeBrowser;
+  const errors = [];
+
+  before(async () => {
+    ({ browser, close: closeBrowser } = await launchBrowser(engine));
+  });
+  after(() => closeBrowser?.());
+
+  // Whether the program's script is in the page: it is added when the effect starts.
+  const programLoaded = (page, name) => page.evaluate((program) => document.querySelector(`script[src="${program}.js"]`) !== null, name);
+
+  test('its page says so and waits for a click before it starts', { skip: !flashing && 'no effect over the threshold in this site' }, async () => {
+    const page = await browser.newPage();
+    try {
+      collectErrors(page, errors);
+      await page.goto(`${siteUrl}${flashing}.html`);
+      await page.waitForSelector('#notice button', { timeout: loadCeiling });
+      assert.match(await page.$eval('#flash-warning', (line) => line.textContent), /flashes more than three times a second/i);
+      assert.match(await page.$eval('#notice', (notice) => notice.textContent), /flashes/);
+      await stillShown(page);
+      assert.equal(await programLoaded(page, flashing), false);
+      await page.click('#notice button');
+      await page.waitForFunction(() => window.Module?.effetsFrame >= 3, { timeout: loadCeiling, polling: 50 });
+      assert.equal(await page.$eval('#still', (still) => still.hidden), true);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('a page of an effect under the threshold starts at once, with no such line', { skip: !calm && 'no effect under the threshold in this site' }, async () => {
+    const page = await browser.newPage();
+    try {
+      collectErrors(page, errors);
+      await page.goto(`${siteUrl}${calm}.html`);
+      await page.waitForFunction(() => window.Module?.effetsFrame >= 3, { timeout: loadCeiling, polling: 50 });
+      assert.equal(await page.$('#flash-warning'), null);
+      assert.equal(await page.$eval('#notice', (notice) => notice.hidden), true);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('the gallery marks exactly the effects over the threshold, and starts one only on a click', async () => {
+    const page = await browser.newPage();
+    try {
+      collectErrors(page, errors);
+      await page.setViewport({ width: 1200, height: 900 });
+      await page.goto(`${siteUrl}index.html`);
+      const cards = await page.$$eval('.card', (all) => all.map((card) => ({
+        name: card.dataset.program, flags: card.dataset.flashes !== undefined, line: card.querySelector('.flash-warning')?.textContent ?? null,
+      })));
+      for (const card of cards) {
+        assert.equal(card.flags, overThreshold.includes(card.name), card.name);
+        if (card.flags) assert.match(card.line, /flashes more than three times a second/i, card.name);
+        else assert.equal(card.line, null, card.name);
+      }
+      if (!flashing) return;
+      await page.hover(`.card[data-program="${flashing}"] .picture`);
+      // A hover would start its effect from a 150 ms timer set on mouseenter; a longer timer set
+      // after the hover fires after it, whatever the machine's speed.
+      await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 500)));
+      assert.equal(await page.$$eval('iframe', (all) => all.length), 0);
+      // Nor does the focus alone (a focus starts an effect at once, in its own event); Enter does.
+      await page.focus(`.card[data-program="${flashing}"] a`);
+      assert.equal(await page.$$eval('iframe', (all) => all.length), 0);
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(
+        (name) => document.querySelector(`.card[data-program="${name}"] iframe`)?.contentWindow.Module?.effetsFrame >= 3,
+        { timeout: loadCeiling, polling: 100 }, flashing);
       assert.equal(new URL(page.url()).pathname, '/index.html');
     } finally {
       await page.close();

@@ -19,6 +19,8 @@
 (function () {
   'use strict';
   const program = document.currentScript.dataset.program;
+  // Over WCAG 2.3.1's flash threshold (docs/flashes.md): the page waits to be asked.
+  const flashes = document.currentScript.dataset.flashes !== undefined;
   const query = new URLSearchParams(location.search);
   const canvas = document.getElementById('canvas');
   const status = document.getElementById('status');
@@ -409,15 +411,22 @@
     fail('no WebGL in this browser');
     return;
   }
-  // Someone who asked for less motion gets the still and a button; a fixed clock (?ms) is a
-  // deliberate request, so it starts at once.
-  if (!embedded && msPerFrame === null && window.matchMedia('(prefers-reduced-motion: reduce)').matches) {
+  // Someone who asked for less motion gets the still and a button, and so does everyone on the
+  // page of an effect that flashes over the threshold; a fixed clock (?ms) is a deliberate
+  // request, so it starts at once. In the gallery's frame the gallery asked already.
+  const reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+  if (!embedded && msPerFrame === null && (flashes || reducedMotion)) {
     const button = document.createElement('button');
     button.type = 'button';
     button.textContent = 'Start the effect';
     button.addEventListener('click', start, { once: true });
-    showStill('Your system asks for reduced motion, so the effect waits for you.', button);
-    show('waiting: reduced motion');
+    if (flashes) {
+      showStill('This effect flashes more than three times a second over a large area, so it waits for you.', button);
+      show('waiting: the effect flashes');
+    } else {
+      showStill('Your system asks for reduced motion, so the effect waits for you.', button);
+      show('waiting: reduced motion');
+    }
     return;
   }
   start();

@@ -2,7 +2,9 @@
 // then its effect runs live in its place. One runs at a time, since two dozen live canvases
 // would be too much for most machines; the one before goes back to its still. Where the
 // system asks for reduced motion, only a click or tap starts one; where the browser has no
-// WebGL, or an effect cannot run, the stills stay.
+// WebGL, or an effect cannot run, the stills stay. An effect that flashes over WCAG 2.3.1's
+// threshold (its card says so) starts only on a click, a tap or Enter, never on a resting
+// pointer or the focus alone.
 (function () {
   'use strict';
   const reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
@@ -52,12 +54,13 @@
 
   for (const card of document.querySelectorAll('.card')) {
     const link = card.querySelector('a');
+    const onlyWhenAsked = reducedMotion || card.dataset.flashes !== undefined;
     // A mouse starts an effect by resting on it, after a short wait, so that sweeping the
     // pointer across the page starts nothing. Asked of each pointer, not of the device, since
     // a machine may have both a mouse and a touch screen.
     let pending = null;
     card.addEventListener('pointerenter', (event) => {
-      if (event.pointerType !== 'mouse' || reducedMotion) return;
+      if (event.pointerType !== 'mouse' || onlyWhenAsked) return;
       pending = setTimeout(() => start(card), 150);
     });
     card.addEventListener('pointerleave', (event) => {
@@ -84,7 +87,7 @@
         start(card);
       }
     });
-    if (!reducedMotion) link.addEventListener('focus', () => start(card));
+    if (!onlyWhenAsked) link.addEventListener('focus', () => start(card));
     link.addEventListener('blur', () => {
       if (live === card) stop();
     });
