@@ -153,9 +153,11 @@ ${effect.flashes ? `  <p class="flash-warning" id="flash-warning">${flashWarning
       <button type="button" data-control="pause" title="Pause or go on (Space)"><span class="label">Pause</span> <kbd>Space</kbd></button>
       <button type="button" data-control="step" title="One frame on, then pause (.)">Step <kbd>.</kbd></button>
       <button type="button" data-control="restart" title="Start again from the first frame (R)">Restart <kbd>R</kbd></button>
-      <button type="button" data-control="slower" title="Slower (-)">Slower <kbd>-</kbd></button>
-      <span class="speed" id="speed" title="Frames per animation frame">×1</span>
-      <button type="button" data-control="faster" title="Faster (+)">Faster <kbd>+</kbd></button>
+      <span class="speeds">
+        <button type="button" data-control="slower" title="Slower (-)">Slower <kbd>-</kbd></button>
+        <span class="speed" id="speed" title="Frames per animation frame">×1</span>
+        <button type="button" data-control="faster" title="Faster (+)">Faster <kbd>+</kbd></button>
+      </span>
     </div>
     <div class="views" role="group" aria-label="Views">
       <button type="button" data-view="full-window" aria-pressed="false" title="Full window (W); Escape goes back">Full window <kbd>W</kbd></button>
