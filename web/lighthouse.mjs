@@ -27,7 +27,7 @@ export const endMarker = '<!-- end of lighthouse -->';
 // findings: [title of each audit that did not pass] }. Lighthouse opens a tab of its own in it.
 export async function audit(browser, url, formFactor, onlyCategories = categories) {
   const port = Number(new URL(browser.wsEndpoint()).port);
-  const { lhr } = await lighthouse(url, { port, logLevel: 'error', output: 'json', onlyCategories }, configs[formFactor]);
+  const { lhr } = await lighthouse(url, { port, logLevel: 'error', onlyCategories }, configs[formFactor]);
   if (lhr.runtimeError) throw new Error(`Lighthouse could not audit ${url}: ${lhr.runtimeError.message}`);
   const scores = Object.fromEntries(onlyCategories.map((id) => [id, Math.round(lhr.categories[id].score * 100)]));
   const findings = new Set();

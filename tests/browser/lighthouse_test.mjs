@@ -36,7 +36,8 @@ after(async () => {
 
 for (const page of auditedPages) {
   for (const formFactor of formFactors) {
-    test(`${page.name} with a ${formFactor}'s settings: accessibility and best practices at 100`, async () => {
+    const settings = formFactor === 'desktop' ? 'a desktop' : 'a phone';
+    test(`${page.name} with ${settings}'s settings: accessibility and best practices at 100`, async () => {
       const { scores, findings } = await audit(browser, siteUrl + page.path, formFactor, ['accessibility', 'best-practices']);
       assert.deepEqual(scores, { accessibility: 100, 'best-practices': 100 }, findings.join('; '));
     });
