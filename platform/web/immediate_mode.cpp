@@ -34,15 +34,17 @@ void SetColour(DrawVertex& v, const float colour[4]) {
   v.a = colour[3];
 }
 
-// 1/w along a line on the screen, from its start (s = 0) to its end (s = 1): linear in s, as
-// perspective makes it. Past the ends, where a line's quad reaches whole pixels, it is held above
-// zero: a line running steeply towards the eye would otherwise meet w = infinity within a pixel.
+// 1/w along a line on the screen, from its start (s = 0) to its end (s = 1), in units of the
+// start's: linear in s, as perspective makes it. Only the ratio of the ends' w matters, so a line
+// whose ends lie at one depth from the eye keeps w = 1 exactly, and its corners their window
+// coordinates bit for bit. Past the ends, where a line's quad reaches whole pixels, it is held
+// above zero: a line running steeply towards the eye would otherwise meet w = infinity there.
 struct LineDepth {
-  float start_w, end_w;
+  float ratio;  // the start's w over the end's
   float InverseAt(float s) const {
-    const float inverse = (1.0f - s) / start_w + s / end_w;
-    const float least = 0.5f * std::min(1.0f / start_w, 1.0f / end_w);
-    return std::max(inverse, least);
+    if (ratio == 1.0f) return 1.0f;
+    const float inverse = (1.0f - s) + s * ratio;
+    return std::max(inverse, 0.5f * std::min(1.0f, ratio));
   }
 };
 
@@ -470,15 +472,15 @@ void ImmediateMode::EmitLine(const PendingVertex& first, const PendingVertex& se
   // interpolates with perspective too, gives every pixel the colour GL gives it: a line running
   // towards the eye keeps its far colour over most of its length. Past an end (the quad reaches
   // whole pixels) the colour goes on beyond 0..1 and the fragment stage clamps it.
-  const LineDepth depth{start_clip.w, end_clip.w};
+  const LineDepth depth{start_clip.w / end_clip.w};
   auto colour_along = [&](float s, float out[4]) {
-    const float weight_end = s / depth.end_w / depth.InverseAt(s);
+    const float weight_end = s * depth.ratio / depth.InverseAt(s);
     for (int i = 0; i < 4; ++i) out[i] = start_colour[i] + (end_colour[i] - start_colour[i]) * weight_end;
   };
 
   DrawVertex corners[4];
   // A corner at window (x, y) with depth ndc_z, s along the line: its clip coordinates are the
-  // window's scaled by the line's w there.
+  // window's scaled by the line's w there (in units of the start's).
   auto place = [&](int i, float x, float y, float ndc_z, float s) {
     const float w = 1.0f / depth.InverseAt(s);
     const Vec4 at = FromWindow(x, y, ndc_z);
