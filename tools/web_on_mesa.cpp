@@ -5,9 +5,11 @@
 // shows what the layer changes before any browser rasterises: where the two agree bit for bit,
 // a page that differs from Mesa differs in its browser.
 //
-//   NAME_web_on_mesa -frames N -png-every K -out DIR [-size WxH]
+//   NAME_web_on_mesa -frames N -png-every K -out DIR [-size WxH] [-flip-y]
 //
 // On the page's fixed clock, 16 ms a frame; writes DIR/frame-00001.png ... as NAME_headless does.
+// -flip-y draws upside down (every y negated) and turns the picture over before writing it, as
+// Firefox draws WebGL here: its pages' pictures are these, bit for bit (docs/web-sweep.md).
 // Triangles whose coverage is shaped (smooth points and lines) are drawn filled, and counted on
 // standard error: those frames show the layer's geometry, not its coverage.
 #include <GL/gl.h>
@@ -15,6 +17,7 @@
 #include <GL/osmesa.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,7 +100,7 @@ Mesa OpenMesa() {
 // coordinates are the layer's own.
 class MesaBackend : public web::Backend {
  public:
-  explicit MesaBackend(const Mesa& mesa) : mesa_(mesa) {}
+  MesaBackend(const Mesa& mesa, bool flip_y) : mesa_(mesa), flip_y_(flip_y) {}
 
   void DrawTriangles(const web::DrawState& state, const std::vector<web::DrawVertex>& vertices,
                      const std::vector<std::uint32_t>& indices) override {
@@ -107,7 +110,7 @@ class MesaBackend : public web::Backend {
       const web::DrawVertex& v = vertices[index];
       if (v.shape[3] != 0.0f) ++shaped_;
       mesa_.colour(v.r, v.g, v.b, v.a);
-      mesa_.vertex(v.x, v.y, v.z, v.w);
+      mesa_.vertex(v.x, flip_y_ ? -v.y : v.y, v.z, v.w);
     }
     mesa_.end();
   }
@@ -120,6 +123,7 @@ class MesaBackend : public web::Backend {
     Fail("this program lays down pictures (glDrawPixels), which are not drawn here");
   }
   void ReadImage(int x, int y, int width, int height, std::uint8_t* rgba) override {
+    if (flip_y_) Fail("reading the picture back is not drawn upside down here");
     mesa_.read_pixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   }
   int TakeShaped() {
@@ -141,6 +145,7 @@ class MesaBackend : public web::Backend {
   }
 
   const Mesa& mesa_;
+  bool flip_y_;
   int shaped_ = 0;
 };
 
@@ -149,6 +154,7 @@ struct Options {
   int png_every = 0;  // 0: the last frame only
   std::string out = ".";
   glut_core::Size size{0, 0};
+  bool flip_y = false;
 };
 
 Options ReadOptions(int* argc, char** argv) {
@@ -168,6 +174,8 @@ Options ReadOptions(int* argc, char** argv) {
       options.png_every = whole(argv[++n], "-png-every");
     } else if (option == "-out" && has_value) {
       options.out = argv[++n];
+    } else if (option == "-flip-y") {
+      options.flip_y = true;
     } else if (option == "-size" && has_value) {
       if (std::sscanf(argv[++n], "%dx%d", &options.size.width, &options.size.height) != 2 ||
           options.size.width < 1 || options.size.height < 1) {
@@ -222,7 +230,7 @@ int glutCreateWindow(const char*) {
   // A line's corners may carry colours past 0..1, which WebGL clamps per fragment; fixed-function
   // GL would clamp them per vertex.
   mesa.clamp_colour(GL_CLAMP_VERTEX_COLOR, GL_FALSE);
-  static MesaBackend mesa_backend(mesa);
+  static MesaBackend mesa_backend(mesa, options.flip_y);
   backend = &mesa_backend;
   web::Gl().Viewport(0, 0, window.size.width, window.size.height);
   return 1;
@@ -241,7 +249,15 @@ void glutSwapBuffers() {
   char name[32];
   std::snprintf(name, sizeof name, "/frame-%05d.png", frame);
   const glut_core::Size size = glut_core::TheWindow().size;
-  const std::string error = headless::ReplaceWithRgbPng(options.out + name, pixels, size.width, size.height);
+  std::vector<std::uint8_t> shown = pixels;
+  if (options.flip_y) {
+    const std::size_t row = static_cast<std::size_t>(size.width) * 4;
+    for (int y = 0; y < size.height; ++y) {
+      std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>((size.height - 1 - y) * row), row,
+                  shown.begin() + static_cast<std::ptrdiff_t>(y * row));
+    }
+  }
+  const std::string error = headless::ReplaceWithRgbPng(options.out + name, shown, size.width, size.height);
   if (!error.empty()) Fail(error);
 }
 
