@@ -96,7 +96,7 @@ export async function stopAtEach(page, url, frames, look) {
     await page.waitForFunction(
       (f) => window.Module?.effetsError || (window.Module?.effetsStopped && window.Module.effetsFrame >= f),
       { timeout: runCeiling, polling: 50 }, frame);
-    const { effetsError: error, effetsFrame: shown } = await page.evaluate(() => window.Module);
+    const { error, shown } = await page.evaluate(() => ({ error: window.Module.effetsError, shown: window.Module.effetsFrame }));
     if (error) throw new Error(`the page failed: ${error}`);
     if (shown !== frame) throw new Error(`the page went past frame ${frame} to ${shown}`);
     await look(frame);
