@@ -11,7 +11,8 @@
 // names, every effect. One page a effect: it stops at each frame in turn (?stop, then a higher
 // stop frame), and Mesa draws the whole run once, keeping the same frames. Prints a row per
 // effect: the share of lit pixels that differ at each frame, the most, and the frame where.
-// Exits 1 when an effect's worst frame passes the target (1 % in Firefox, 2 % in Chromium).
+// Exits 1 when an effect passes the target at some frame (1 % of its lit pixels in Firefox, 2 % in
+// Chromium, or 10 pixels in a picture so small that they are more).
 import { execFile } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -29,6 +30,14 @@ const execFileAsync = promisify(execFile);
 export const sweepRule = { threshold: 0.1, lit: 0.02, reach: 1 };
 // The share of lit pixels that may differ at any frame.
 export const sweepTargets = { firefox: 0.01, chromium: 0.02 };
+// A picture of a few dozen or hundred pixels (an effect's first frames, a receding figure) turns
+// one line's end into per cent: up to this many pixels may differ whatever the share.
+export const fewPixels = 10;
+
+// Whether a frame's comparison is within the share, or within fewPixels.
+export function withinShare(result, share) {
+  return result.differ <= Math.max(share * result.litPixels, fewPixels);
+}
 
 function readArguments(argv) {
   const options = { names: [], every: 60, last: 1200 };
@@ -131,10 +140,10 @@ async function main() {
       });
       await page.close();
       const worst = shares.reduce((a, b) => (b.share > a.share ? b : a));
-      if (worst.share > target) beyond += 1;
+      if (!shares.every((result) => withinShare(result, target))) beyond += 1;
       const row = { name, worst, shares };
       rows.push(row);
-      console.log(`${name}\tworst ${(worst.share * 100).toFixed(2)} % at frame ${worst.frame}` +
+      console.log(`${name}\tworst ${(worst.share * 100).toFixed(2)} % at frame ${worst.frame} (${worst.differ} of ${worst.litPixels})` +
         `\t${shares.map((s) => `${s.frame}:${(s.share * 100).toFixed(1)}`).join(' ')}`);
     }
   } finally {
@@ -143,7 +152,8 @@ async function main() {
     rmSync(work, { recursive: true, force: true });
   }
   if (options.markdown) writeFileSync(options.markdown, markdownTable(options.browser, options.frames, rows));
-  console.log(`${options.browser}: ${rows.length - beyond} of ${rows.length} effects within ${target * 100} % at every frame`);
+  console.log(`${options.browser}: ${rows.length - beyond} of ${rows.length} effects within ${target * 100} % ` +
+    `(or ${fewPixels} pixels) at every frame`);
   process.exitCode = beyond ? 1 : 0;
 }
 
@@ -151,7 +161,8 @@ async function main() {
 export function markdownTable(engine, frames, rows) {
   const header = `| effect | worst | ${frames.join(' | ')} |\n|---|---|${frames.map(() => '---').join('|')}|\n`;
   return `### ${engine}\n\n${header}${rows.map(({ name, worst, shares }) =>
-    `| ${name} | ${(worst.share * 100).toFixed(2)} % at ${worst.frame} | ${shares.map((s) => (s.share * 100).toFixed(1)).join(' | ')} |`)
+    `| ${name} | ${(worst.share * 100).toFixed(2)} % at ${worst.frame} (${worst.differ} of ${worst.litPixels}) | ` +
+    `${shares.map((s) => (s.share * 100).toFixed(1)).join(' | ')} |`)
     .join('\n')}\n`;
 }
 

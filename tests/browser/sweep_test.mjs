@@ -12,13 +12,10 @@ import { launchBrowser } from '../../web/browsers.mjs';
 import { startServer } from '../../web/serve.mjs';
 import { comparePixels } from './image_compare.mjs';
 import { readPicture } from './page_tools.mjs';
-import { mesaFrames, stopAtEach, sweepRule, sweepTargets } from './sweep.mjs';
+import { mesaFrames, stopAtEach, sweepRule, sweepTargets, withinShare } from './sweep.mjs';
 
 // Four frames a quarter of the way apart over the first 600 (ten seconds on the 16 ms clock).
 const frames = [150, 300, 450, 600];
-// A picture of a few hundred pixels turns a single line's end into per cent: up to this many
-// pixels may differ whatever the share.
-const fewPixels = 10;
 // Where a page departs from Mesa for a reason shown in docs/web-sweep.md: the most a frame may
 // differ there, so that a broken picture (most of its pixels) still fails.
 // - Firefox draws WebGL upside down and turns the picture over: squares of a pixel or less and
@@ -81,7 +78,7 @@ describe(`every effect at frames ${frames.join(', ')} in ${engine}`, { concurren
           const picture = await readPicture(page);
           const reference = await readPicture(page, (await mesa).get(frame));
           const result = comparePixels(reference, picture, sweepRule);
-          if (result.differ > Math.max(share * result.litPixels, fewPixels)) {
+          if (!withinShare(result, share)) {
             beyond.push(`frame ${frame}: ${result.differ} of ${result.litPixels} lit pixels (${(100 * result.share).toFixed(1)} %)`);
           }
         });
