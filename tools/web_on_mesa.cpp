@@ -5,11 +5,13 @@
 // shows what the layer changes before any browser rasterises: where the two agree bit for bit,
 // a page that differs from Mesa differs in its browser.
 //
-//   NAME_web_on_mesa -frames N -png-every K -out DIR [-size WxH] [-flip-y]
+//   NAME_web_on_mesa -frames N -png-every K -out DIR [-size WxH] [-flip-y] [-subpixel-bits N]
 //
 // On the page's fixed clock, 16 ms a frame; writes DIR/frame-00001.png ... as NAME_headless does.
 // -flip-y draws upside down (every y negated) and turns the picture over before writing it, as
 // Firefox draws WebGL here: its pages' pictures are these, bit for bit (docs/web-sweep.md).
+// -subpixel-bits N moves every vertex to the nearest 1/2^N of a pixel first, as a rasteriser with
+// N bits below the pixel does (SwiftShader, behind Chromium's WebGL here, has 4; llvmpipe 8).
 // Triangles whose coverage is shaped (smooth points and lines) are drawn filled, and counted on
 // standard error: those frames show the layer's geometry, not its coverage.
 #include <GL/gl.h>
@@ -18,6 +20,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -100,7 +103,8 @@ Mesa OpenMesa() {
 // coordinates are the layer's own.
 class MesaBackend : public web::Backend {
  public:
-  MesaBackend(const Mesa& mesa, bool flip_y) : mesa_(mesa), flip_y_(flip_y) {}
+  MesaBackend(const Mesa& mesa, bool flip_y, int subpixel_bits)
+      : mesa_(mesa), flip_y_(flip_y), subpixel_grid_(subpixel_bits > 0 ? float(1 << subpixel_bits) : 0.0f) {}
 
   void DrawTriangles(const web::DrawState& state, const std::vector<web::DrawVertex>& vertices,
                      const std::vector<std::uint32_t>& indices) override {
@@ -110,7 +114,8 @@ class MesaBackend : public web::Backend {
       const web::DrawVertex& v = vertices[index];
       if (v.shape[3] != 0.0f) ++shaped_;
       mesa_.colour(v.r, v.g, v.b, v.a);
-      mesa_.vertex(v.x, flip_y_ ? -v.y : v.y, v.z, v.w);
+      const float x = Snapped(v.x, v.w, state.viewport[2]), y = Snapped(v.y, v.w, state.viewport[3]);
+      mesa_.vertex(x, flip_y_ ? -y : y, v.z, v.w);
     }
     mesa_.end();
   }
@@ -133,6 +138,14 @@ class MesaBackend : public web::Backend {
   }
 
  private:
+  // A clip coordinate moved so that its window coordinate lies on the subpixel grid.
+  float Snapped(float clip, float w, int size) const {
+    if (subpixel_grid_ == 0.0f) return clip;
+    const float window = (clip / w * 0.5f + 0.5f) * static_cast<float>(size);
+    const float snapped = std::round(window * subpixel_grid_) / subpixel_grid_;
+    return (snapped / static_cast<float>(size) * 2.0f - 1.0f) * w;
+  }
+
   void Apply(const web::DrawState& s) {
     auto set = [this](GLenum capability, bool on) { on ? mesa_.enable(capability) : mesa_.disable(capability); };
     set(GL_BLEND, s.blend);
@@ -146,6 +159,7 @@ class MesaBackend : public web::Backend {
 
   const Mesa& mesa_;
   bool flip_y_;
+  float subpixel_grid_;  // 0: as the layer sends them
   int shaped_ = 0;
 };
 
@@ -155,6 +169,7 @@ struct Options {
   std::string out = ".";
   glut_core::Size size{0, 0};
   bool flip_y = false;
+  int subpixel_bits = 0;
 };
 
 Options ReadOptions(int* argc, char** argv) {
@@ -176,6 +191,9 @@ Options ReadOptions(int* argc, char** argv) {
       options.out = argv[++n];
     } else if (option == "-flip-y") {
       options.flip_y = true;
+    } else if (option == "-subpixel-bits" && has_value) {
+      options.subpixel_bits = whole(argv[++n], "-subpixel-bits");
+      if (options.subpixel_bits > 16) Fail("-subpixel-bits takes 1 to 16");
     } else if (option == "-size" && has_value) {
       if (std::sscanf(argv[++n], "%dx%d", &options.size.width, &options.size.height) != 2 ||
           options.size.width < 1 || options.size.height < 1) {
@@ -230,7 +248,7 @@ int glutCreateWindow(const char*) {
   // A line's corners may carry colours past 0..1, which WebGL clamps per fragment; fixed-function
   // GL would clamp them per vertex.
   mesa.clamp_colour(GL_CLAMP_VERTEX_COLOR, GL_FALSE);
-  static MesaBackend mesa_backend(mesa, options.flip_y);
+  static MesaBackend mesa_backend(mesa, options.flip_y, options.subpixel_bits);
   backend = &mesa_backend;
   web::Gl().Viewport(0, 0, window.size.width, window.size.height);
   return 1;
