@@ -18,15 +18,18 @@ import { mesaFrames, stopAtEach, sweepRule, sweepTargets, withinShare } from './
 const frames = [150, 300, 450, 600];
 // Where a page departs from Mesa for a reason shown in docs/web-sweep.md: the most a frame may
 // differ there, so that a broken picture (most of its pixels) still fails.
+// - effet_r9's and effet_r10's wide streaks shorter than a pixel light a column whose colour is
+//   carried many of their lengths past their ends: the layer and Mesa part there, in pictures
+//   of a few hundred pixels.
 // - Firefox draws WebGL upside down and turns the picture over: squares of a pixel or less and
 //   quads that tie in depth fall the other way (web_on_mesa -flip-y draws its pictures exactly).
-// - effet_r9's wide streaks shorter than a pixel light a column whose colour is carried many
-//   of their lengths past their ends: the layer and Mesa part there, in pictures of a few hundred
-//   pixels.
-const streaksShorterThanAPixel = { effet_r9: 0.25 };
+// - Chromium's SwiftShader puts vertices on a 1/16-pixel grid (llvmpipe on 1/256): slivers
+//   thinner than a pixel and squares of a pixel or less light other pixels (web_on_mesa
+//   -subpixel-bits 4 draws its pictures, or nearly).
+const streaksShorterThanAPixel = { effet_r9: 0.25, effet_r10: 0.05 };
 const explained = {
   firefox: { ...streaksShorterThanAPixel, effet_r3: 0.4, effet_r11: 0.3, effet_r12: 0.25 },
-  chromium: { ...streaksShorterThanAPixel },
+  chromium: { ...streaksShorterThanAPixel, effet_r3: 0.4, effet_r11: 0.6, effet_r12: 0.3, effet_r13: 0.5 },
 };
 
 function readArguments(argv) {
