@@ -94,22 +94,24 @@ export function litGroups(image, lit) {
   return groups;
 }
 
+// Whether test(other) holds for a pixel `other` within `reach` pixels of `index` (itself too).
+function anyNearby({ width, height }, index, reach, test) {
+  const x = index % width;
+  const y = (index - x) / width;
+  for (let dy = -reach; dy <= reach; dy++) {
+    for (let dx = -reach; dx <= reach; dx++) {
+      const nx = x + dx;
+      const ny = y + dy;
+      if (nx >= 0 && ny >= 0 && nx < width && ny < height && test(ny * width + nx)) return true;
+    }
+  }
+  return false;
+}
+
 // The reference's dots (groups of lit pixels) that the candidate lacks: no lit pixel of the
 // candidate lies within `reach` pixels of any of the dot's pixels.
 export function missingDots(reference, candidate, { lit, reach }) {
-  const { width, height } = reference;
-  const near = (index) => {
-    const x = index % width;
-    const y = (index - x) / width;
-    for (let dy = -reach; dy <= reach; dy++) {
-      for (let dx = -reach; dx <= reach; dx++) {
-        const nx = x + dx;
-        const ny = y + dy;
-        if (nx >= 0 && ny >= 0 && nx < width && ny < height && isLit(candidate, ny * width + nx, lit)) return true;
-      }
-    }
-    return false;
-  };
+  const near = (index) => anyNearby(reference, index, reach, (other) => isLit(candidate, other, lit));
   return litGroups(reference, lit).filter((group) => !group.some(near));
 }
 
@@ -127,18 +129,7 @@ export function comparePixels(reference, candidate, { threshold, lit, reach }) {
   const alike = (a, ai, b, bi) => Math.abs(a.data[ai * 4] - b.data[bi * 4]) <= limit &&
     Math.abs(a.data[ai * 4 + 1] - b.data[bi * 4 + 1]) <= limit &&
     Math.abs(a.data[ai * 4 + 2] - b.data[bi * 4 + 2]) <= limit;
-  const matchedNearby = (a, b, index) => {
-    const x = index % width;
-    const y = (index - x) / width;
-    for (let dy = -reach; dy <= reach; dy++) {
-      for (let dx = -reach; dx <= reach; dx++) {
-        const nx = x + dx;
-        const ny = y + dy;
-        if (nx >= 0 && ny >= 0 && nx < width && ny < height && alike(a, index, b, ny * width + nx)) return true;
-      }
-    }
-    return false;
-  };
+  const matchedNearby = (a, b, index) => anyNearby(a, index, reach, (other) => alike(a, index, b, other));
   let litPixels = 0;
   let same = 0;
   let displaced = 0;
