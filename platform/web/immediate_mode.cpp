@@ -39,7 +39,7 @@ void SetColour(DrawVertex& v, const float colour[4]) {
 // whose ends lie at one depth from the eye keeps w = 1 exactly, and its corners their window
 // coordinates bit for bit. Past the ends, where a line's quad reaches whole pixels, it is held
 // above zero: a line running steeply towards the eye would otherwise meet w = infinity there.
-struct LineDepth {
+struct LinePerspective {
   float ratio;  // the start's w over the end's
   float InverseAt(float s) const {
     if (ratio == 1.0f) return 1.0f;
@@ -472,9 +472,9 @@ void ImmediateMode::EmitLine(const PendingVertex& first, const PendingVertex& se
   // interpolates with perspective too, gives every pixel the colour GL gives it: a line running
   // towards the eye keeps its far colour over most of its length. Past an end (the quad reaches
   // whole pixels) the colour goes on beyond 0..1 and the fragment stage clamps it.
-  const LineDepth depth{start_clip.w / end_clip.w};
+  const LinePerspective perspective{start_clip.w / end_clip.w};
   auto colour_along = [&](float s, float out[4]) {
-    const float weight_end = s * depth.ratio / depth.InverseAt(s);
+    const float weight_end = s * perspective.ratio / perspective.InverseAt(s);
     for (int i = 0; i < 4; ++i) out[i] = start_colour[i] + (end_colour[i] - start_colour[i]) * weight_end;
   };
 
@@ -482,7 +482,7 @@ void ImmediateMode::EmitLine(const PendingVertex& first, const PendingVertex& se
   // A corner at window (x, y) with depth ndc_z, s along the line: its clip coordinates are the
   // window's scaled by the line's w there (in units of the start's).
   auto place = [&](int i, float x, float y, float ndc_z, float s) {
-    const float w = 1.0f / depth.InverseAt(s);
+    const float w = 1.0f / perspective.InverseAt(s);
     const Vec4 at = FromWindow(x, y, ndc_z);
     corners[i].x = at.x * w, corners[i].y = at.y * w, corners[i].z = at.z * w, corners[i].w = w;
     float colour[4];
