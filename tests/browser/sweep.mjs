@@ -104,7 +104,11 @@ export async function stopAtEach(page, url, frames, look) {
     await page.evaluate((f) => { window.Module.effets.stopAtFrame = f; }, frame);
     await page.waitForFunction(
       (f) => window.Module?.effetsError || (window.Module?.effetsStopped && window.Module.effetsFrame >= f),
-      { timeout: runCeiling, polling: 50 }, frame);
+      { timeout: runCeiling, polling: 50 }, frame).catch(async (error) => {
+      const where = await page.evaluate(() => `frame ${window.Module?.effetsFrame}, stopped ${window.Module?.effetsStopped}, ` +
+        `stop at ${window.Module?.effets?.stopAtFrame}, paused ${window.Module?.effets?.paused}`).catch(() => 'no answer');
+      throw new Error(`the page did not reach frame ${frame} (${where}): ${error.message}`);
+    });
     const { error, shown } = await page.evaluate(() => ({ error: window.Module.effetsError, shown: window.Module.effetsFrame }));
     if (error) throw new Error(`the page failed: ${error}`);
     if (shown !== frame) throw new Error(`the page went past frame ${frame} to ${shown}`);

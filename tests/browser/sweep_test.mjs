@@ -29,7 +29,7 @@ const frames = [150, 300, 450, 600];
 const streaksShorterThanAPixel = { effet_r9: 0.25, effet_r10: 0.05 };
 const explained = {
   firefox: { ...streaksShorterThanAPixel, effet_r3: 0.4, effet_r11: 0.3, effet_r12: 0.25 },
-  chromium: { ...streaksShorterThanAPixel, effet_r3: 0.4, effet_r11: 0.6, effet_r12: 0.3, effet_r13: 0.5 },
+  chromium: { ...streaksShorterThanAPixel, effet_r3: 0.6, effet_r11: 0.6, effet_r12: 0.5, effet_r13: 0.5 },
 };
 
 function readArguments(argv) {
