@@ -6,7 +6,7 @@
 //
 //   node tests/browser/controls_test.mjs --browser chromium|firefox --site DIR --bin DIR
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -397,6 +397,32 @@ describe(`on a phone, in ${engine}`, { concurrency: 1, skip: engine !== 'chromiu
       await page.close();
     }
   });
+
+  // An effect over WCAG 2.3.1's flash threshold, as ./effets flashes wrote them for the site.
+  const flashTable = JSON.parse(readFileSync(new URL('../../web/site/flashes.json', import.meta.url), 'utf8')).effects;
+  const flashing = Object.keys(flashTable).find((name) => flashTable[name].overThreshold && existsSync(join(site, `${name}.html`)));
+
+  test('an effect that flashes says so on the phone, in view, and starts at a tap on its button',
+    { skip: !flashing && 'no effect over the threshold in this site' }, async () => {
+      const page = await open(`${flashing}.html`);
+      try {
+        await page.waitForSelector('#notice button', { timeout: loadCeiling });
+        assert.ok(await sidewaysScroll(page) <= 0, `${await sidewaysScroll(page)} CSS pixels of sideways scroll`);
+        const warning = await page.$eval('#flash-warning', (line) => {
+          const box = line.getBoundingClientRect();
+          return { text: line.textContent, left: box.left, right: box.right, top: box.top, bottom: box.bottom };
+        });
+        assert.match(warning.text, /flashes more than three times a second/i);
+        assert.ok(warning.left >= 0 && warning.right <= phone.width && warning.top >= 0 && warning.bottom <= phone.height,
+          `the warning lies at ${JSON.stringify(warning)}, not all on the screen`);
+        assert.equal(await page.evaluate((name) => document.querySelector(`script[src="${name}.js"]`) !== null, flashing), false,
+          'the program was loaded before anyone asked');
+        await page.tap('#notice button');
+        await waitFor(page, () => window.Module?.effetsFrame >= 3);
+      } finally {
+        await page.close();
+      }
+    });
 
   test('no console error, failed request or uncaught exception', () => {
     assert.deepEqual(errors, []);
