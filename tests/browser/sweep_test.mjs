@@ -68,7 +68,9 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
-describe(`every effect at frames ${frames.join(', ')} in ${engine}`, { concurrency: 2 }, () => {
+// One page at a time: a browser shows one tab of its window, and a hidden tab gets no animation
+// frames, so a page opened beside another would wait for it to close.
+describe(`every effect at frames ${frames.join(', ')} in ${engine}`, { concurrency: 1 }, () => {
   for (const name of names) {
     const share = explained[engine][name] ?? sweepTargets[engine];
     test(`${name}: at most ${share * 100} % of the lit pixels differ from Mesa's at each frame`, async () => {
