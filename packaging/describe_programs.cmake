@@ -49,8 +49,9 @@ function(write_saver_description program saver title summary)
 
   <boolean id=\"showfps\" _label=\"Show frame rate\" arg-set=\"--fps\"/>
 
-  <!-- Its line in the programs: entry of ~/.xscreensaver, which lists it under its title:
-       GL: "${title}" ${saver} -root -->
+  <!-- Its line in the programs: entry of ~/.xscreensaver, which lists it under its title
+       (one dash: an XML comment holds no two in a row):
+       GL: \"${title}\" ${saver} -root -->
 
   <_description>
 ${summary}.

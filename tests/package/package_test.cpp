@@ -221,6 +221,9 @@ TEST_F(DebianPackage, EachSaverIsDescribedForXscreensaverFromTheTableOfPrograms)
     // The settings' slider and check box pass the options the hack takes.
     EXPECT_NE(description.find("arg=\"--delay %\""), std::string::npos) << description;
     EXPECT_NE(description.find("arg-set=\"--fps\""), std::string::npos) << description;
+    // The line it gives for ~/.xscreensaver works when pasted: the title in its quotes.
+    const std::string sample_line = "GL: \"" + std::string(ExpectedRowFor(program).title) + "\" " + saver + " -root";
+    EXPECT_NE(description.find(sample_line), std::string::npos) << saver << ": no line " << sample_line;
 
     const Result page = Shell("gzip -dc " + Quoted(root / "usr/share/man/man6" / (program + ".6.gz")));
     EXPECT_EQ(page.status, 0) << program;
