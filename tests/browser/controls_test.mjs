@@ -10,22 +10,14 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { engineFromArguments, launchBrowser } from '../../web/browsers.mjs';
+import { launchBrowser } from '../../web/browsers.mjs';
 import { startServer } from '../../web/serve.mjs';
 import { compareImages } from './image_compare.mjs';
 import {
-  collectErrors, fewestLitCells, loadCeiling, mesaStill, msPerFrame, readPicture, runCeiling, runToStop, tolerance,
+  collectErrors, fewestLitCells, loadCeiling, mesaStill, msPerFrame, pageTestArguments, readPicture, runCeiling, runToStop, tolerance,
 } from './page_tools.mjs';
 
-const argv = process.argv.slice(2);
-const option = (name) => (argv.includes(name) ? argv[argv.indexOf(name) + 1] : undefined);
-const site = option('--site');
-const bin = option('--bin');
-const engine = engineFromArguments(argv);
-if (!site || !bin) {
-  console.error('usage: node tests/browser/controls_test.mjs --browser chromium|firefox --site DIR --bin DIR');
-  process.exit(2);
-}
+const { site, bin, engine } = pageTestArguments(import.meta.url);
 // It clears every frame, so its picture at a frame depends only on the clock and the size.
 const effect = 'effet_r1';
 const stopFrame = 40;

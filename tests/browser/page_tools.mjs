@@ -2,8 +2,9 @@
 // how alike the two must be, and a page's errors.
 import { execFile, execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { promisify } from 'node:util';
+import { engineFromArguments } from '../../web/browsers.mjs';
 
 const execFileAsync = promisify(execFile);
 
@@ -86,4 +87,18 @@ export async function runToStop(page, url) {
   await page.goto(url);
   await page.waitForFunction(() => window.Module?.effetsStopped || window.Module?.effetsError,
     { timeout: runCeiling, polling: 100 });
+}
+
+// A page test's command line, --browser chromium|firefox --site DIR --bin DIR, as { site, bin,
+// engine }; without a site or a folder of programs, the usage and status 2.
+export function pageTestArguments(script) {
+  const argv = process.argv.slice(2);
+  const option = (name) => (argv.includes(name) ? argv[argv.indexOf(name) + 1] : undefined);
+  const site = option('--site');
+  const bin = option('--bin');
+  if (!site || !bin) {
+    console.error(`usage: node tests/browser/${basename(script)} --browser chromium|firefox --site DIR --bin DIR`);
+    process.exit(2);
+  }
+  return { site, bin, engine: engineFromArguments(argv) };
 }
