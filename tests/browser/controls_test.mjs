@@ -14,7 +14,7 @@ import { launchBrowser } from '../../web/browsers.mjs';
 import { startServer } from '../../web/serve.mjs';
 import { compareImages } from './image_compare.mjs';
 import {
-  collectErrors, fewestLitCells, loadCeiling, mesaStill, msPerFrame, pageTestArguments, readPicture, runCeiling, runToStop, tolerance,
+  collectErrors, fewestLitCells, loadCeiling, mesaStill, msPerFrame, pageTestArguments, programLoaded, readPicture, runCeiling, runToStop, tolerance,
 } from './page_tools.mjs';
 
 const { site, bin, engine } = pageTestArguments(import.meta.url);
@@ -407,8 +407,7 @@ describe(`on a phone, in ${engine}`, { concurrency: 1, skip: engine !== 'chromiu
         assert.match(warning.text, /flashes more than three times a second/i);
         assert.ok(warning.left >= 0 && warning.right <= phone.width && warning.top >= 0 && warning.bottom <= phone.height,
           `the warning lies at ${JSON.stringify(warning)}, not all on the screen`);
-        assert.equal(await page.evaluate((name) => document.querySelector(`script[src="${name}.js"]`) !== null, flashing), false,
-          'the program was loaded before anyone asked');
+        assert.equal(await programLoaded(page, flashing), false, 'the program was loaded before anyone asked');
         await page.tap('#notice button');
         await waitFor(page, () => window.Module?.effetsFrame >= 3);
       } finally {

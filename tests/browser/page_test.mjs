@@ -14,7 +14,7 @@ import { launchBrowser } from '../../web/browsers.mjs';
 import { startServer } from '../../web/serve.mjs';
 import { compareImages } from './image_compare.mjs';
 import {
-  collectErrors, fewestLitCells, loadCeiling, mesaStill, msPerFrame, pageTestArguments, readPicture, runToStop, tolerance,
+  collectErrors, fewestLitCells, loadCeiling, mesaStill, msPerFrame, pageTestArguments, programLoaded, readPicture, runToStop, startsOnClick, tolerance,
 } from './page_tools.mjs';
 
 const { site, bin, engine } = pageTestArguments(import.meta.url);
@@ -262,10 +262,8 @@ describe(`with reduced motion, in ${engine}`, { concurrency: 1 }, () => {
       await page.goto(`${siteUrl}${effect}.html`);
       await page.waitForSelector('#notice button', { timeout: loadCeiling });
       await stillShown(page);
-      assert.equal(await page.evaluate((name) => document.querySelector(`script[src="${name}.js"]`) !== null, effect), false);
-      await page.click('#notice button');
-      await page.waitForFunction(() => window.Module?.effetsFrame >= 3, { timeout: loadCeiling, polling: 50 });
-      assert.equal(await page.$eval('#still', (still) => still.hidden), true);
+      assert.equal(await programLoaded(page, effect), false);
+      await startsOnClick(page);
     } finally {
       await page.close();
     }
@@ -314,9 +312,6 @@ describe(`an effect that flashes, in ${engine}`, { concurrency: 1 }, () => {
   });
   after(() => closeBrowser?.());
 
-  // Whether the program's script is in the page: it is added when the effect starts.
-  const programLoaded = (page, name) => page.evaluate((program) => document.querySelector(`script[src="${program}.js"]`) !== null, name);
-
   test('its page says so and waits for a click before it starts', { skip: !flashing && 'no effect over the threshold in this site' }, async () => {
     const page = await browser.newPage();
     try {
@@ -327,9 +322,7 @@ describe(`an effect that flashes, in ${engine}`, { concurrency: 1 }, () => {
       assert.match(await page.$eval('#notice', (notice) => notice.textContent), /flashes/);
       await stillShown(page);
       assert.equal(await programLoaded(page, flashing), false);
-      await page.click('#notice button');
-      await page.waitForFunction(() => window.Module?.effetsFrame >= 3, { timeout: loadCeiling, polling: 50 });
-      assert.equal(await page.$eval('#still', (still) => still.hidden), true);
+      await startsOnClick(page);
     } finally {
       await page.close();
     }

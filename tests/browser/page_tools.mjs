@@ -1,5 +1,6 @@
 // What the browser tests share: reading a page's picture, Mesa's picture of the same frame,
 // how alike the two must be, and a page's errors.
+import assert from 'node:assert/strict';
 import { execFile, execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
@@ -101,4 +102,15 @@ export function pageTestArguments(script) {
     process.exit(2);
   }
   return { site, bin, engine: engineFromArguments(argv) };
+}
+
+// Whether an effect's program script is in the page: it is added only when the effect starts.
+export const programLoaded = (page, name) =>
+  page.evaluate((program) => document.querySelector(`script[src="${program}.js"]`) !== null, name);
+
+// A page that waits with its still and a button: a click starts the program and hides the still.
+export async function startsOnClick(page) {
+  await page.click('#notice button');
+  await page.waitForFunction(() => window.Module?.effetsFrame >= 3, { timeout: loadCeiling, polling: 50 });
+  assert.equal(await page.$eval('#still', (still) => still.hidden), true);
 }
