@@ -1,7 +1,8 @@
 # Writes what describes each program outside its source, from the table of programs that
-# effets_list prints (name, title and summary, tab-separated): its manual page (section 6), and
-# for its saver form a manual page of its own and the description that xscreensaver's settings
-# list. Run at build time:
+# effets_list prints (name, title and summary, tab-separated; with --xscreensaver each saver's
+# line in ~/.xscreensaver and what a frame costs without a graphics card): its manual page
+# (section 6), and for its saver form a manual page of its own and the description that
+# xscreensaver's settings list. Run at build time:
 #
 #   cmake -DLIST_PROGRAM=bin/effets_list -DPROGRAMS=effet_r1:effets-r1,pointeur:effets-pointeur,...
 #         -DVERSION=1.0 -DMAN_DIR=man -DXML_DIR=xscreensaver -P describe_programs.cmake
@@ -13,6 +14,24 @@ execute_process(COMMAND ${LIST_PROGRAM} OUTPUT_VARIABLE table RESULT_VARIABLE st
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${LIST_PROGRAM} failed: ${status}")
 endif()
+execute_process(COMMAND ${LIST_PROGRAM} --xscreensaver OUTPUT_VARIABLE saver_table RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${LIST_PROGRAM} --xscreensaver failed: ${status}")
+endif()
+
+# What a frame of the saver costs without a graphics card, as a sentence (empty where it was not
+# measured).
+function(cost_sentence ms slow out)
+  set(text "")
+  if(NOT ms STREQUAL "-")
+    set(text "Without a graphics card, drawn by Mesa's software GL on a 1280x1024 screen, a frame takes about ${ms} ms of processor time")
+    if(slow)
+      string(APPEND text ": too much for 30 frames a second on one core, so it moves slowly on such a machine and keeps the processor busy")
+    endif()
+    string(APPEND text ".")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
 
 function(xml_escape text out)
   string(REPLACE "&" "&amp;" text "${text}")
@@ -31,9 +50,10 @@ function(roff_escape text out)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-function(write_saver_description program saver title summary)
+function(write_saver_description program saver title summary cost)
   xml_escape("${title}" title)
   xml_escape("${summary}" summary)
+  xml_escape("${cost}" cost)
   # xscreensaver starts a hack with --root and names its window in the environment; its
   # settings add --delay from the slider and --fps from the check box.
   file(WRITE ${XML_DIR}/${saver}.xml "<?xml version=\"1.0\" encoding=\"UTF-8\"?>
@@ -49,12 +69,13 @@ function(write_saver_description program saver title summary)
 
   <boolean id=\"showfps\" _label=\"Show frame rate\" arg-set=\"--fps\"/>
 
-  <!-- Its line in the programs: entry of ~/.xscreensaver, which lists it under its title
-       (one dash: an XML comment holds no two in a row):
-       GL: \"${title}\" ${saver} -root -->
+  <!-- effets-savers add ${saver} puts it in the list of ~/.xscreensaver; its line there
+       is in its manual page, ${saver}(6). -->
 
   <_description>
 ${summary}.
+
+${cost}
 
 From the effets collection: the program ${program} drawn as a screensaver.
   </_description>
@@ -64,12 +85,14 @@ endfunction()
 
 # The saver form's own page, which `man SAVER` (xscreensaver-settings' Documentation) finds:
 # how it runs as a hack, its options, and the line that lists it in ~/.xscreensaver.
-function(write_saver_manual_page program saver title summary)
+function(write_saver_manual_page program saver title summary entry cost)
   string(TOUPPER "${saver}" heading)
   roff_escape("${program}" program)
   roff_escape("${saver}" saver)
   roff_escape("${summary}" summary)
   roff_escape("${title}" title)
+  roff_escape("${entry}" entry)
+  roff_escape("${cost}" cost)
   file(WRITE ${MAN_DIR}/${SAVER_FILE} ".TH ${heading} 6 \"\" \"effets ${VERSION}\" \"Games Manual\"
 .SH NAME
 ${saver} \\- ${summary}, as a screensaver hack
@@ -91,6 +114,7 @@ draws the effect of
 .BR xscreensaver (1).
 It makes the same calls as the program and so draws the same picture, and follows the
 window's size.
+${cost}
 .SH OPTIONS
 Each option takes one dash or two.
 .TP
@@ -143,20 +167,33 @@ as \"${title}\" once the
 .B programs:
 entry of
 .I ~/.xscreensaver
-names it. Add its line before the entry's last line; the quoted title before the command is
-the name the settings list it under:
+names it.
+.PP
+.nf
+.RS 4
+effets\\-savers add ${saver}
+.RE
+.fi
+.PP
+adds it there (and
+.B effets\\-savers add
+all of the collection's screensavers; see
+.BR effets\\-savers (1)).
+By hand, its line goes before the entry's last line; the quoted title is the name the
+settings list it under, and
+.B GL:
+asks for a window that can show OpenGL:
 .PP
 .nf
 .RS 4
 programs: \\e
   ... \\en\\e
-  GL: \"${title}\" ${saver} \\-\\-root \\en\\e
+  ${entry} \\en\\e
   ...
 .RE
 .fi
 .PP
-.B GL:
-asks for a window that can show OpenGL; a hack installed elsewhere is named by its full path.
+A hack installed elsewhere is named by its full path.
 .SH ENVIRONMENT
 .TP
 .B XSCREENSAVER_WINDOW
@@ -175,7 +212,8 @@ on standard error.
 .BR ${program} (6),
 .BR xscreensaver (1),
 .BR xscreensaver\\-settings (1),
-.BR xscreensaver\\-command (1)
+.BR xscreensaver\\-command (1),
+.BR effets\\-savers (1)
 ")
 endfunction()
 
@@ -228,6 +266,7 @@ if(XML_DIR)
   file(MAKE_DIRECTORY ${XML_DIR})
 endif()
 string(REPLACE "\n" ";" rows "${table}")
+string(REPLACE "\n" ";" saver_rows "${saver_table}")
 foreach(entry IN LISTS entries)
   string(REPLACE ":" ";" names "${entry}")
   list(GET names 0 program)
@@ -257,12 +296,29 @@ foreach(entry IN LISTS entries)
 
   write_manual_page("${program}" "${saver}" "${title}" "${summary}")
   if(saver)
+    set(found FALSE)
+    foreach(row IN LISTS saver_rows)
+      string(REPLACE "\t" ";" fields "${row}")
+      list(GET fields 0 name)
+      if(name STREQUAL program)
+        list(GET fields 1 listed_saver)
+        list(GET fields 2 entry)
+        list(GET fields 3 ms)
+        list(GET fields 4 slow)
+        set(found TRUE)
+        break()
+      endif()
+    endforeach()
+    if(NOT found OR NOT listed_saver STREQUAL saver)
+      message(FATAL_ERROR "${LIST_PROGRAM} --xscreensaver does not name ${saver} for ${program}")
+    endif()
+    cost_sentence("${ms}" "${slow}" cost)
     set(SAVER_FILE ${saver}.6)
-    write_saver_manual_page("${program}" "${saver}" "${title}" "${summary}")
+    write_saver_manual_page("${program}" "${saver}" "${title}" "${summary}" "${entry}" "${cost}")
     # The table's line starts in lower case; a description is a sentence.
     string(SUBSTRING "${summary}" 0 1 first)
     string(SUBSTRING "${summary}" 1 -1 rest)
     string(TOUPPER "${first}" first)
-    write_saver_description("${program}" "${saver}" "${title}" "${first}${rest}")
+    write_saver_description("${program}" "${saver}" "${title}" "${first}${rest}" "${cost}")
   endif()
 endforeach()

@@ -41,6 +41,13 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
   DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog
   VERBATIM)
 
+# effets-savers' own page, a user command's (section 1).
+set(savers_command_page ${CMAKE_BINARY_DIR}/man/effets-savers.1.gz)
+add_custom_command(OUTPUT ${savers_command_page}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+  COMMAND ${EFFETS_GZIP} -9nc ${CMAKE_CURRENT_LIST_DIR}/effets-savers.1 > ${savers_command_page}
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/effets-savers.1)
+
 add_custom_target(effets_descriptions ALL
   DEPENDS ${compressed_manual_pages} ${saver_descriptions} ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
 
@@ -53,7 +60,9 @@ add_custom_target(effets_package_contents)
 add_dependencies(effets_package_contents effets_descriptions ${EFFETS_PROGRAMS})
 if(EFFETS_SAVER)
   list(TRANSFORM EFFETS_PROGRAMS APPEND _saver OUTPUT_VARIABLE package_savers)
-  add_dependencies(effets_package_contents ${package_savers})
+  add_custom_target(effets_savers_page ALL DEPENDS ${savers_command_page})
+  add_dependencies(effets_package_contents ${package_savers} effets_savers effets_savers_page)
+  install(FILES ${savers_command_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 # cpack installs what is built, as `cmake --install` does, instead of building everything
 # (the tests too) first.

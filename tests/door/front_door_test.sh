@@ -285,6 +285,29 @@ case_lock() {
   check "once the lock is free it writes the site (status $got): $(tail -n 2 "$tmp/err")" [ -f "$tmp/site/effet_r1.html" ]
 }
 
+# Two packages built at once: the second waits for the first to finish packaging, and the
+# package both leave holds the collection's files alone, none of cpack's own.
+case_package_twice() {
+  command -v dpkg-shlibdeps >/dev/null || skip "missing package dpkg-dev"
+  local first second got_first=0 got_second=0
+  start_front_door env EFFETS_BUILD_DIR="$build_dir" "$effets" package >"$tmp/out1" 2>"$tmp/err1"
+  first=$pid
+  check "the first is packaging" wait_until 300 grep -q "^effets: packaging" "$tmp/err1"
+  start_front_door env EFFETS_BUILD_DIR="$build_dir" "$effets" package >"$tmp/out2" 2>"$tmp/err2"
+  second=$pid
+  wait "$first" || got_first=$?
+  wait "$second" || got_second=$?
+  check "both end well (status $got_first and $got_second): $(tail -n 1 "$tmp/err2")" \
+    holds "got_first == 0 && got_second == 0"
+  check "the second waited for the first" grep -q "waiting for another ./effets to finish building" "$tmp/err2"
+  local package
+  package="$(find "$build_dir" -maxdepth 1 -name 'effets_*.deb' | head -n 1)"
+  dpkg-deb -c "$package" >"$tmp/contents"
+  check "the package holds only /usr: $(grep -v ' \./usr/\| \./$' "$tmp/contents" | head -n 3)" \
+    bash -c '! grep -v " \./usr/\| \./$" "$1"' _ "$tmp/contents"
+  check "and every program" grep -q ' \./usr/bin/pointeur$' "$tmp/contents"
+}
+
 # A build that fails stops the command with the build's status; it is never read as a bad name.
 case_failed_build() {
   local broken="$tmp/broken" got=0

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,6 +70,26 @@ std::string Roff(const std::string& text) {
 }
 
 std::vector<std::string> BuiltPrograms() { return {std::begin(kBuiltPrograms), std::end(kBuiltPrograms)}; }
+
+// A saver's processor time a frame without a graphics card, from the measured table
+// (packaging/saver_rates.tsv: program, frames a second, cores, ms a frame), in whole ms, and
+// whether it leaves less than 30 frames a second on one core.
+struct Cost {
+  long rounded_ms = 0;
+  bool slow = false;
+};
+
+std::optional<Cost> MeasuredCost(const std::string& program) {
+  std::ifstream table(std::string(EFFETS_SOURCE_DIR) + "/packaging/saver_rates.tsv");
+  for (std::string line; std::getline(table, line);) {
+    std::istringstream fields(line);
+    std::string name;
+    double frames_per_second, cores, ms;
+    if (line.empty() || line[0] == '#' || !(fields >> name >> frames_per_second >> cores >> ms) || name != program) continue;
+    return Cost{std::lround(ms), ms * 30 > 1000};
+  }
+  return std::nullopt;
+}
 
 // One entry of `dpkg-deb -c`: mode, owner and path.
 struct Entry {
@@ -173,11 +195,13 @@ TEST_F(DebianPackage, HoldsEveryProgramSaverManualPageDescriptionAndTheDocumenta
     expect("./usr/share/man/man6/" + saver + ".6.gz", file_mode);
     expect("./usr/share/doc/effets/docs/gallery/" + program + ".png", file_mode);
   }
+  expect("./usr/bin/effets-savers", program_mode);
+  expect("./usr/share/man/man1/effets-savers.1.gz", file_mode);
   for (const char* document : {"README.md", "copyright", "changelog.gz"}) {
     expect(std::string("./usr/share/doc/effets/") + document, file_mode);
   }
 
-  // Only the programs are on the PATH, and nothing lies outside /usr.
+  // Only the programs and effets-savers are on the PATH, and nothing lies outside /usr.
   int on_path = 0;
   for (const auto& [path, entry] : contents) {
     EXPECT_TRUE(path == "./" || path.rfind("./usr/", 0) == 0) << path;
@@ -186,7 +210,7 @@ TEST_F(DebianPackage, HoldsEveryProgramSaverManualPageDescriptionAndTheDocumenta
       EXPECT_EQ(entry.mode, "drwxr-xr-x") << path;
     }
   }
-  EXPECT_EQ(on_path, static_cast<int>(BuiltPrograms().size()));
+  EXPECT_EQ(on_path, static_cast<int>(BuiltPrograms().size()) + 1);
 }
 
 TEST_F(DebianPackage, UnpackedEveryProgramAndSaverIsInPlaceAndStarts) {
@@ -221,9 +245,17 @@ TEST_F(DebianPackage, EachSaverIsDescribedForXscreensaverFromTheTableOfPrograms)
     // The settings' slider and check box pass the options the hack takes.
     EXPECT_NE(description.find("arg=\"--delay %\""), std::string::npos) << description;
     EXPECT_NE(description.find("arg-set=\"--fps\""), std::string::npos) << description;
-    // The line it gives for ~/.xscreensaver works when pasted: the title in its quotes.
-    const std::string sample_line = "GL: \"" + std::string(ExpectedRowFor(program).title) + "\" " + saver + " -root";
-    EXPECT_NE(description.find(sample_line), std::string::npos) << saver << ": no line " << sample_line;
+    // It says how to put it in the list, and gives no line of its own that could differ from the
+    // manual page's (a comment cannot hold the two dashes of --root).
+    EXPECT_NE(description.find("effets-savers add " + saver), std::string::npos) << description;
+    EXPECT_EQ(description.find("GL:"), std::string::npos) << description;
+    // What a frame costs without a graphics card, as measured.
+    const auto cost = MeasuredCost(program);
+    if (cost) {
+      const std::string sentence = "a frame takes about " + std::to_string(cost->rounded_ms) + " ms of processor time";
+      EXPECT_NE(description.find(sentence), std::string::npos) << description;
+      EXPECT_EQ(description.find("moves slowly") != std::string::npos, cost->slow) << description;
+    }
 
     const Result page = Shell("gzip -dc " + Quoted(root / "usr/share/man/man6" / (program + ".6.gz")));
     EXPECT_EQ(page.status, 0) << program;
@@ -239,10 +271,29 @@ TEST_F(DebianPackage, EachSaverIsDescribedForXscreensaverFromTheTableOfPrograms)
       EXPECT_NE(saver_page.output.find(std::string("\n.TP\n") + option), std::string::npos)
           << saver << ": no entry " << option;
     }
+    // The line that lists it under its title, quoted, as Debian lists its own GL hacks.
     const std::string programs_line =
         "GL: \"" + std::string(ExpectedRowFor(program).title) + "\" " + Roff(saver) + " \\-\\-root \\en\\e";
     EXPECT_NE(saver_page.output.find(programs_line), std::string::npos) << saver << ": no line " << programs_line;
+    EXPECT_NE(saver_page.output.find("effets\\-savers add " + Roff(saver)), std::string::npos) << saver;
+    if (cost) {
+      EXPECT_NE(saver_page.output.find("a frame takes about " + std::to_string(cost->rounded_ms) + " ms"), std::string::npos)
+          << saver;
+    }
   }
+}
+
+// effets-savers, unpacked, finds the savers beside it in the package's layout and lists them
+// by their full path there, since that is not xscreensaver's own folder of hacks.
+TEST_F(DebianPackage, EffetsSaversFindsTheSaversOfItsPackage) {
+  const fs::path home = folder / "home";
+  fs::create_directories(home);
+  const Result added = Shell("HOME=" + Quoted(home) + " " + Quoted(root / "usr/bin/effets-savers") + " add effet_r1 2>&1");
+  EXPECT_EQ(added.status, 0) << added.output;
+  const std::string settings = ReadFile(home / ".xscreensaver");
+  const std::string line = "GL: \"" + std::string(ExpectedRowFor("effet_r1").title) + "\" " +
+                           fs::canonical(root / "usr/libexec/xscreensaver/effets-r1").string() + " --root \\n";
+  EXPECT_NE(settings.find(line), std::string::npos) << settings;
 }
 
 // What xscreensaver's settings run for a hack's Documentation: `man NAME`.
