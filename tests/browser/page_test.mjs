@@ -127,6 +127,22 @@ describe(`the views, in ${engine}`, { concurrency: 1 }, () => {
     }
   });
 
+  test('a bad parameter is named in the status line, a long one cut short, and the effect runs', async () => {
+    const page = await browser.newPage();
+    try {
+      collectErrors(page, errors);
+      const long = '9'.repeat(12000);
+      await page.goto(`${siteUrl}${effect}.html?size=${long}&stop=abc`);
+      await page.waitForFunction(() => window.Module?.effetsFrame >= 2, { timeout: loadCeiling, polling: 50 });
+      const text = await page.$eval('#status', (status) => status.textContent);
+      assert.ok(text.includes(`?size=${'9'.repeat(40)}… is not a size`), text.slice(0, 300));
+      assert.ok(text.includes('?stop=abc is not a whole number'), text.slice(0, 300));
+      assert.ok(text.length < 400, `the status line holds ${text.length} characters`);
+    } finally {
+      await page.close();
+    }
+  });
+
   test("the page shows its program's source, highlighted, under the picture and linked from the title", async () => {
     const page = await browser.newPage();
     try {

@@ -308,6 +308,27 @@ case_package_twice() {
   check "and every program" grep -q ' \./usr/bin/pointeur$' "$tmp/contents"
 }
 
+# A build folder configured from another checkout (or from this one before it moved) is
+# refused in one line that names both, before anything is built there; a relative
+# EFFETS_BUILD_DIR is taken from where the command starts, and named in full.
+case_foreign_build() {
+  mkdir -p "$tmp/foreign"
+  printf 'CMAKE_HOME_DIRECTORY:INTERNAL=/elsewhere/effets\n' >"$tmp/foreign/CMakeCache.txt"
+  local got=0
+  (cd "$tmp" && EFFETS_BUILD_DIR=foreign "$effets" list) >"$tmp/out" 2>"$tmp/err" || got=$?
+  check "refused with status 2 (got $got)" [ "$got" -eq 2 ]
+  check "in one line naming both checkouts and the folder in full: $(cat "$tmp/err")" bash -c '
+    [ "$(wc -l <"$1")" -eq 1 ] && grep -q "^effets: $2/foreign was configured from /elsewhere/effets, not from this checkout ($3)" "$1"' \
+    _ "$tmp/err" "$(realpath "$tmp")" "$(realpath "$source_dir")"
+  check "nothing listed or built there" bash -c '[ ! -s "$1" ] && [ ! -e "$2/Makefile" ]' _ "$tmp/out" "$tmp/foreign"
+
+  # The same build reached by a relative path works.
+  got=0
+  (cd "$tmp" && EFFETS_BUILD_DIR="$(realpath --relative-to="$tmp" "$build_dir")" "$effets" list) >"$tmp/out" 2>"$tmp/err" || got=$?
+  check "a relative path to this checkout's build lists the effects (status $got): $(tail -n 2 "$tmp/err")" \
+    bash -c '[ "$1" -eq 0 ] && grep -q "^effet_r1 " "$2"' _ "$got" "$tmp/out"
+}
+
 # A build that fails stops the command with the build's status; it is never read as a bad name.
 case_failed_build() {
   local broken="$tmp/broken" got=0
@@ -484,15 +505,21 @@ case_bench_some() {
 # status expected, and the tests of a small ctest folder (NAME:LABEL:EXIT[:OUTPUT], exit 77 a skip,
 # % a space in the output).
 case_labels() {
+  # labels | CI | status | tests, each NAME:LABEL:EXIT[:OUTPUT with % for spaces]
   local rows=(
-    "door web|no|0|a:door:0 b:web:0"
-    "door web|no|1|a:door:0"
-    "door web|no|1|a:door:0 b:web:77:skipped:%missing%package%x"
-    "door web|no|0|a:door:0 b:web:0 c:web:77:skipped:%missing%package%x"
-    "door web|yes|1|a:door:0 b:web:0 c:web:77:skipped:%missing%package%x"
-    "door web|yes|0|a:door:0 b:web:0 c:web:77:skipped:%needs%root"
-    "door web|no|1|a:door:0 b:web:1"
-    "door|no|1|"
+    "door web||0|a:door:0 b:web:0"
+    "door web||1|a:door:0"
+    "door web||1|a:door:0 b:web:77:skipped:%missing%package%x"
+    "door web||0|a:door:0 b:web:0 c:web:77:skipped:%missing%package%x"
+    "door web|true|1|a:door:0 b:web:0 c:web:77:skipped:%missing%package%x"
+    "door web|True|1|a:door:0 b:web:0 c:web:77:skipped:%missing%package%x"
+    "door web|1|1|a:door:0 b:web:0 c:web:77:skipped:%missing%package%x"
+    "door web|true|1|a:door:0 b:web:0 c:web:77:skipped:%Missing%package%x"
+    "door web|false|0|a:door:0 b:web:0 c:web:77:skipped:%missing%package%x"
+    "door web|true|0|a:door:0 b:web:0 c:web:77:skipped:%needs%root"
+    "door web|true|1|a:door:0 b:web:0 c:web:77:no%reason"
+    "door web||1|a:door:0 b:web:1"
+    "door||1|"
   )
   local row labels ci expected tests folder test name label code output got n=0 asked
   for row in "${rows[@]}"; do
@@ -508,7 +535,7 @@ case_labels() {
         "$name" "$output" "$code" "$name" "$label" >>"$folder/CTestTestfile.cmake"
     done
     got=0
-    env CI="$([ "$ci" = yes ] && echo true)" bash -c '
+    env CI="$ci" bash -c '
       here="$1"; folder="$2"; shift 2; jobs=1
       say() { printf "effets: %s\n" "$*" >&2; }
       source "$here/tools/jobs.bash"; source "$here/tools/run_tests.bash"
@@ -524,6 +551,34 @@ case_labels() {
       check "one line names the label that ran no test" grep -qx "effets: no test ran under the label(s) web" "$tmp/err"
     fi
   done
+
+  # Under CI: a skip whose reason comes after more output than ctest keeps of a test is still
+  # read by its reason, and a build that found less than everything fails the run by name.
+  folder="$tmp/labels-long"
+  mkdir -p "$folder"
+  printf 'add_test(a "/bin/sh" "-c" "exit 0")\nset_tests_properties(a PROPERTIES LABELS door)\n' >"$folder/CTestTestfile.cmake"
+  printf 'add_test(b "/bin/sh" "-c" "head -c 400000 /dev/zero | tr %s x; echo; echo skipped: missing package x; exit 77")\n' "'\\\\0'" \
+    >>"$folder/CTestTestfile.cmake"
+  printf 'set_tests_properties(b PROPERTIES LABELS door SKIP_RETURN_CODE 77)\n' >>"$folder/CTestTestfile.cmake"
+  run_labels() {
+    env CI=true bash -c '
+      here="$1"; folder="$2"; shift 2; jobs=1
+      say() { printf "effets: %s\n" "$*" >&2; }
+      source "$here/tools/jobs.bash"; source "$here/tools/run_tests.bash"
+      run_tests "$folder" -- door' _ "$source_dir" "$1" >/dev/null 2>"$tmp/err"
+  }
+  got=0
+  run_labels "$folder" || got=$?
+  check "a long skip keeps its reason (status $got): $(grep '^effets:' "$tmp/err" | tail -n 3)" \
+    bash -c '[ "$1" -eq 1 ] && grep -qx "effets: skipped b: missing package x" "$2"' _ "$got" "$tmp/err"
+  folder="$tmp/labels-not-found"
+  mkdir -p "$folder"
+  printf 'add_test(a "/bin/sh" "-c" "exit 0")\nset_tests_properties(a PROPERTIES LABELS door)\n' >"$folder/CTestTestfile.cmake"
+  echo "Chromium: no browser tests in it (Debian: chromium)" >"$folder/not-found.txt"
+  got=0
+  run_labels "$folder" || got=$?
+  check "a build that found no Chromium fails under CI, saying so (status $got): $(grep '^effets:' "$tmp/err" | tail -n 2)" \
+    bash -c '[ "$1" -eq 1 ] && grep -q "must find everything, and it did not: Chromium: no browser tests" "$2"' _ "$got" "$tmp/err"
 
   # GoogleTest's own skips (GTEST_SKIP() << reason) are read with their reason too, and text
   # escaped in the report comes back as it was.
@@ -569,6 +624,9 @@ case_found_after_install() {
     >/dev/null 2>"$tmp/err" || got=$?
   check "list with GoogleTest and Chromium hidden (status $got): $(tail -n 3 "$tmp/err")" [ "$got" -eq 0 ]
   check "finds no GoogleTest then: $(cat "$fresh/not-found.txt" 2>/dev/null)" grep -q GoogleTest "$fresh/not-found.txt"
+  if [ -f "$source_dir/web/node_modules/puppeteer-core/package.json" ]; then
+    check "nor Chromium: $(cat "$fresh/not-found.txt" 2>/dev/null)" grep -q "^Chromium" "$fresh/not-found.txt"
+  fi
   got=0
   EFFETS_BUILD_DIR="$fresh" "$effets" list >/dev/null 2>"$tmp/err" || got=$?
   check "list once they are back (status $got): $(tail -n 3 "$tmp/err")" [ "$got" -eq 0 ]

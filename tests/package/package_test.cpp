@@ -298,7 +298,7 @@ TEST_F(DebianPackage, EffetsSaversFindsTheSaversOfItsPackage) {
 
 // What xscreensaver's settings run for a hack's Documentation: `man NAME`.
 TEST_F(DebianPackage, ManFindsEachSaversPageByItsName) {
-  if (Shell("command -v man").status != 0) GTEST_SKIP() << "man is not installed";
+  if (Shell("command -v man").status != 0) GTEST_SKIP() << "missing package man-db";
   for (const std::string& program : BuiltPrograms()) {
     const std::string saver = SaverName(program);
     const Result found = Shell("man -M " + Quoted(root / "usr/share/man") + " -w " + Quoted(saver));

@@ -29,12 +29,17 @@
   const embedded = query.get('embed') === '1';
   const problems = [];
 
+  // A parameter's value as the status line quotes it: a long one cut short, so that no address
+  // can fill the page with its own text.
+  const longestQuoted = 40;
+  const quoted = (text) => (text.length > longestQuoted ? `${text.slice(0, longestQuoted)}…` : text);
+
   // A whole number from 1 to a billion, or null when the parameter is absent or not one.
   function wholeNumber(name) {
     const text = query.get(name);
     if (text === null) return null;
     if (/^[1-9][0-9]{0,8}$/.test(text)) return Number(text);
-    problems.push(`?${name}=${text} is not a whole number of at least 1, so it is left out`);
+    problems.push(`?${name}=${quoted(text)} is not a whole number of at least 1, so it is left out`);
     return null;
   }
 
@@ -52,7 +57,7 @@
         Number(match[1]) * Number(match[2]) <= largestArea) {
       return { width: Number(match[1]), height: Number(match[2]) };
     }
-    problems.push(`?size=${text} is not a size such as 800x600 of at most ${largestSide} a side and ` +
+    problems.push(`?size=${quoted(text)} is not a size such as 800x600 of at most ${largestSide} a side and ` +
       `${largestArea} pixels, so it is left out`);
     return null;
   }
@@ -67,7 +72,7 @@
     if (text === null) return 1;
     const speed = speeds.find((one) => speedText(one) === text);
     if (speed !== undefined) return speed;
-    problems.push(`?speed=${text} is not one of ${speeds.map(speedText).join(', ')}, so it is left out`);
+    problems.push(`?speed=${quoted(text)} is not one of ${speeds.map(speedText).join(', ')}, so it is left out`);
     return 1;
   }
 
