@@ -805,6 +805,120 @@ case_capture_full_disk() {
     bash -c 'tail -n 1 "$1" | grep -qE "^effets: rendering effet_r1 failed: .*No space left on device$"' _ "$tmp/err"
 }
 
+# Whether the process PID has ended (gone, or a child not yet waited for).
+process_ended() { ! kill -0 "$1" 2>/dev/null || [[ "$(ps -o stat= -p "$1")" == Z* ]]; }
+
+# A capture into an existing empty folder is all or nothing: cancelled by Ctrl-C (which reaches
+# its whole process group) or by a TERM to it alone, or failing, while it moves its frames in, it
+# leaves the folder as it was, empty. The move is caught midway by an mv of the test's own, first
+# on PATH, which moves what it is given and then, once frames are in the folder, stops (until the
+# cancel ends it) or fails.
+case_capture_cancel_moving_in() {
+  local fake="$tmp/fake-bin" folder="$tmp/frames" gate="$tmp/gate" real_mv row how after signal got inode
+  real_mv="$(command -v mv)"
+  mkdir "$fake"
+  cat >"$fake/mv" <<FAKE
+#!/usr/bin/env bash
+"$real_mv" "\$@" || exit
+if [ ! -e "$gate" ] && compgen -G "$folder/frame-*.png" >/dev/null; then
+  echo "\$\$" >"$gate.new" && "$real_mv" "$gate.new" "$gate"
+  [ "\$FAKE_MV_THEN" != stop ] || exec sleep infinity
+  echo "mv: cannot move the last frames: Input/output error" >&2
+  exit 1
+fi
+FAKE
+  chmod 755 "$fake/mv"
+  # how | what the mv does once frames are in | signal
+  local rows=(
+    "Ctrl-C|stop|INT"
+    "a TERM to ./effets alone|stop|TERM"
+    "a failing move|fail|"
+  )
+  for row in "${rows[@]}"; do
+    IFS="|" read -r how after signal <<<"$row"
+    rm -rf -- "$folder" "$gate"
+    mkdir "$folder"
+    inode="$(stat -c %i "$folder")"
+    start_front_door env PATH="$fake:$PATH" FAKE_MV_THEN="$after" EFFETS_BUILD_DIR="$build_dir" "$effets" capture effet_r1 \
+      --frames 3 --size 8x8 --png "$folder" 2>"$tmp/err"
+    check "$how: the capture moves frames in" wait_until 120 [ -s "$gate" ]
+    case "$signal" in
+      INT) kill -INT -- "-$pid" ;;  # as the terminal sends it
+      TERM) kill -TERM "$pid" ;;
+    esac
+    check "$how: ./effets ends" wait_until 60 process_ended "$pid"
+    [ ! -s "$gate" ] || kill -KILL "$(cat "$gate")" 2>/dev/null  # a stopped mv the capture left
+    got=0
+    wait "$pid" || got=$?
+    if [ -n "$signal" ]; then
+      check "$how: ./effets ends by the signal (status $got)" [ "$got" -gt 128 ]
+    else
+      check "$how: ./effets fails (status $got)" [ "$got" -eq 2 ]
+      check "$how: and says so in its last line: $(tail -n 1 "$tmp/err")" \
+        bash -c 'tail -n 1 "$1" | grep -qxF "effets: cannot move the frames into $2: Input/output error"' _ "$tmp/err" "$folder"
+    fi
+    check "$how: the folder is left empty: $(find "$folder" -mindepth 1 -printf '%f ' | head -c 200)" \
+      [ -z "$(ls -A "$folder")" ]
+    check "$how: the same folder" [ "$(stat -c %i "$folder")" = "$inode" ]
+    check "$how: no work folder is left" bash -c '! compgen -G "$1/.capture-*"' _ "$tmp"
+  done
+}
+
+# In a shared folder, captures of different users into one output take turns through its lock
+# file, whoever made it: a lock file this user cannot write is locked through a read-only
+# descriptor. A capture that waits says in one line which process it waits for, and a lock file it
+# cannot even read is named. Here root and nobody share a sticky folder, as /tmp is shared.
+case_capture_shared_folder() {
+  [ "$(id -u)" -eq 0 ] || skip "not run as root: no second user to share a folder with"
+  other_user_can_run || skip "the checkout and build cannot be read by another user"
+  local shared="$tmp/shared" other row holder_user capturer_user output lock holder locker capturer waiting got
+  other="$(id -nu 65534)"
+  mkdir "$shared"
+  chmod 1777 "$shared"
+  # the user holding a shared lock | the user capturing | output (its lock file root's, readable by all)
+  local rows=("$other|root|frames-a" "root|$other|frames-b")
+  for row in "${rows[@]}"; do
+    IFS='|' read -r holder_user capturer_user output <<<"$row"
+    output="$shared/$output"
+    lock="$shared/.$(basename "$output").capture-lock"
+    : >"$lock"
+    chmod 644 "$lock"
+    local as_holder=() as_capturer=()
+    [ "$holder_user" = root ] || as_holder=(as_other_user)
+    [ "$capturer_user" = root ] || as_capturer=(as_other_user)
+    start_front_door "${as_holder[@]}" flock -s "$lock" sleep infinity
+    holder="$pid"
+    check "$row: $holder_user holds the lock" wait_until 60 bash -c '! flock -n "$1" true' _ "$lock"
+    locker="$(pgrep -g "$holder" -x flock)"
+
+    start_front_door "${as_capturer[@]}" env EFFETS_BUILD_DIR="$build_dir" "$effets" capture effet_r1 --frames 2 \
+      --size 8x8 --png "$output" 2>"$tmp/err"
+    capturer="$pid"
+    waiting="effets: waiting for process $locker (flock) of user $holder_user to release $lock, the lock of captures into $output"
+    wait_until 120 said_or_ended "$capturer" "$tmp/err" "$waiting"
+    # (It may also have waited for the build, held by another door case.)
+    check "$row: the capture says whom it waits for, in one line: $(head -c 400 "$tmp/err")" \
+      bash -c 'grep -qxF "$2" "$1" && ! grep -qv "^effets: waiting for " "$1"' _ "$tmp/err" "$waiting"
+    check "$row: and waits" kill -0 "$capturer"
+    kill -TERM -- "-$holder"
+    wait "$holder" 2>/dev/null
+    got=0
+    wait "$capturer" || got=$?
+    check "$row: once the lock is released it captures (status $got): $(tail -c 300 "$tmp/err")" [ "$got" -eq 0 ]
+    check "$row: its frames are there" [ -f "$output/frame-00002.png" ]
+  done
+
+  # A lock file of another user's that this one cannot read.
+  chmod 600 "$lock"
+  rm -rf -- "$output"
+  got=0
+  as_other_user env EFFETS_BUILD_DIR="$build_dir" "$effets" capture effet_r1 --frames 2 --size 8x8 --png "$output" \
+    2>"$tmp/err" || got=$?
+  check "an unreadable lock file of root's stops the capture (status $got)" [ "$got" -eq 2 ]
+  check "in one line that names it: $(cat "$tmp/err")" bash -c '[ "$(wc -l <"$1")" -eq 1 ] &&
+    grep -qF "effets: cannot read user root'"'"'s $2, the lock of captures into $3: " "$1"' _ "$tmp/err" "$lock" "$output"
+}
+
 # Every shell script of the checkout (the front door, the tools, these tests, CI's) is clean by
 # ShellCheck's default level, following what each sources.
 case_shellcheck() {
