@@ -297,7 +297,7 @@ case_package_twice() {
   second=$pid
   wait "$first" || got_first=$?
   wait "$second" || got_second=$?
-  check "both end well (status $got_first and $got_second): $(tail -n 1 "$tmp/err2")" \
+  check "both end well (status $got_first and $got_second): $(tail -n 2 "$tmp/err1" "$tmp/err2")" \
     holds "got_first == 0 && got_second == 0"
   check "the second waited for the first" grep -q "waiting for another ./effets to finish building" "$tmp/err2"
   local package
@@ -327,6 +327,46 @@ case_foreign_build() {
   (cd "$tmp" && EFFETS_BUILD_DIR="$(realpath --relative-to="$tmp" "$build_dir")" "$effets" list) >"$tmp/out" 2>"$tmp/err" || got=$?
   check "a relative path to this checkout's build lists the effects (status $got): $(tail -n 2 "$tmp/err")" \
     bash -c '[ "$1" -eq 0 ] && grep -q "^effet_r1 " "$2"' _ "$got" "$tmp/out"
+}
+
+# A build that did not find the browsers or their driver is configured again only by a command
+# that wants them, while anything else it did not find sends every command back to configure.
+case_configure_only_for_what_is_wanted() {
+  local fresh="$tmp/fresh" got=0
+  EFFETS_BUILD_DIR="$fresh" "$effets" list >/dev/null 2>"$tmp/err" || got=$?
+  check "a first list configures and builds (status $got): $(tail -n 2 "$tmp/err")" [ "$got" -eq 0 ]
+  # A configure writes not-found.txt afresh: a line put there survives only where none ran.
+  local driver="Node or puppeteer-core: no browser tests (Debian: nodejs npm, then npm ci --prefix web --ignore-scripts)"
+  echo "$driver" >"$fresh/not-found.txt"
+  got=0
+  EFFETS_BUILD_DIR="$fresh" "$effets" list >/dev/null 2>"$tmp/err" || got=$?
+  check "list again with only the browser driver missing (status $got)" [ "$got" -eq 0 ]
+  check "does not configure again" grep -qxF "$driver" "$fresh/not-found.txt"
+  echo "GoogleTest or GoogleMock: the tests are not built (Debian: libgtest-dev libgmock-dev)" >>"$fresh/not-found.txt"
+  got=0
+  EFFETS_BUILD_DIR="$fresh" "$effets" list >/dev/null 2>"$tmp/err" || got=$?
+  check "with GoogleTest missing too, list (status $got) configures again" \
+    bash -c '[ "$1" -eq 0 ] && ! grep -q "^GoogleTest" "$2"' _ "$got" "$fresh/not-found.txt"
+}
+
+# A saver that ends before it is measured fails the bench with its name: no figure is made of it.
+case_bench_dead_saver() {
+  dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q 'install ok installed' \
+    || skip "missing package libbenchmark-dev"
+  local program got=0
+  # What the bench runs besides the saver, built as ./effets bench builds it, under its lock.
+  flock "$build_dir/.effets-lock" cmake --build "$build_dir" --target effets_window_bench effets_frame_timer \
+    effet_nc4_own_bench effet_nc4_full_bench effet_nc4 effets_list >/dev/null 2>"$tmp/err" \
+    || { check "the bench builds: $(tail -n 3 "$tmp/err")" false; return; }
+  mkdir "$tmp/bin"
+  for program in "$build_dir"/bin/*; do ln -s "$program" "$tmp/bin/"; done
+  rm "$tmp/bin/effets-nc4"
+  printf '#!/bin/sh\nexit 1\n' >"$tmp/bin/effets-nc4"
+  chmod +x "$tmp/bin/effets-nc4"
+  "$source_dir/tools/bench" "$tmp/bin" "$tmp/report.md" "./effets bench effet_nc4" effet_nc4 >/dev/null 2>"$tmp/err" || got=$?
+  check "the bench fails (status $got)" [ "$got" -eq 1 ]
+  check "naming the saver: $(tail -n 2 "$tmp/err")" grep -q "^effets: effets-nc4 ended before it was measured" "$tmp/err"
+  check "and writes no table" [ ! -e "$tmp/report.md" ]
 }
 
 # A build that fails stops the command with the build's status; it is never read as a bad name.
