@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -262,6 +263,34 @@ TEST_F(OneSaver, BadOptionsEndWithOneLineAndStatusTwo) {
     EXPECT_NE(errors.find(start.message), std::string::npos) << start.what << ": " << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << start.what << ": " << errors;
   }
+}
+
+// The most memory the process has had resident, from /proc; 0 once it has ended.
+long PeakResidentKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+// pointeur gives every dot a size of its own. Mesa's software renderer, drawing with threads of
+// its own, stores 64 KB of state at each change and takes another 36 MB scene whenever those
+// threads fall behind, keeping it for good: the saver passed 150 MB in its first half-minute and
+// 600 MB in an hour. Counted in frames, so a slow machine only makes the test longer.
+TEST_F(OneSaver, PointeurStaysUnder150MbResident) {
+  HostWindow host(x.display(), 320, 240);
+  auto saver = Launch("effets-pointeur", {"-window-id", Hex(host.id()), "-delay", "0"});
+  std::optional<Picture> shown = WaitForDrawing(x.display(), host.id());
+  ASSERT_TRUE(shown) << "the host window stayed black; the saver " << Describe(*saver);
+  constexpr int kFrames = 100;
+  for (int frame = 0; frame < kFrames && shown; ++frame) shown = WaitForNewFrame(x.display(), host.id(), *shown);
+  ASSERT_TRUE(shown) << "stopped drawing; the saver " << Describe(*saver);
+  const long peak = PeakResidentKiB(saver->pid());
+  ASSERT_GT(peak, 0) << "the saver " << Describe(*saver);
+  RecordProperty("peak_resident_kib", std::to_string(peak));
+  EXPECT_LE(peak, 150 * 1024) << peak << " KiB at its peak, after " << kFrames << " frames or more";
+  ExpectCleanEndOn(*saver, SIGTERM);
 }
 
 // An 8-bit screen has no visual that shows OpenGL in RGB (Mesa's GLX gives up on it whole).
