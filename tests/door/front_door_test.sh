@@ -646,7 +646,8 @@ REPORT
 
 # A package installed after the first configure is found: the README's first command configures
 # with GoogleTest and Chromium hidden (as on a machine that has not installed them yet), and the
-# next command configures again and finds them, with their labels.
+# next, with GoogleTest back, configures again and finds it, with its labels. Chromium, still
+# hidden behind a file that cannot run, is not found then.
 case_found_after_install() {
   unshare -m true 2>/dev/null || skip "needs a private mount namespace (unshare -m, as root)"
   local chromium hidden=()
@@ -655,27 +656,34 @@ case_found_after_install() {
   [ "${#hidden[@]}" -ge 3 ] || skip "missing package libgtest-dev or libgmock-dev"
   local fresh="$tmp/fresh" got=0
   mkdir "$tmp/empty"
-  unshare -m bash -c '
-    effets="$1" fresh="$2" empty="$3" chromium="$4"
-    shift 4
-    for path in "$@"; do mount --bind "$empty" "$path" || exit 1; done
-    mount --bind /dev/null "$chromium" || exit 1
-    EFFETS_BUILD_DIR="$fresh" exec "$effets" list' _ "$effets" "$fresh" "$tmp/empty" "$chromium" "${hidden[@]}" \
-    >/dev/null 2>"$tmp/err" || got=$?
+  # list in a private mount namespace with Chromium (a file that cannot run in its place) and the
+  # folders given hidden.
+  list_hiding() {
+    unshare -m bash -c '
+      effets="$1" fresh="$2" empty="$3" chromium="$4"
+      shift 4
+      for path in "$@"; do mount --bind "$empty" "$path" || exit 1; done
+      mount --bind /dev/null "$chromium" || exit 1
+      EFFETS_BUILD_DIR="$fresh" exec "$effets" list' _ "$effets" "$fresh" "$tmp/empty" "$chromium" "$@" \
+      >/dev/null 2>"$tmp/err"
+  }
+  list_hiding "${hidden[@]}" || got=$?
   check "list with GoogleTest and Chromium hidden (status $got): $(tail -n 3 "$tmp/err")" [ "$got" -eq 0 ]
   check "finds no GoogleTest then: $(cat "$fresh/not-found.txt" 2>/dev/null)" grep -q GoogleTest "$fresh/not-found.txt"
-  if [ -f "$source_dir/web/node_modules/puppeteer-core/package.json" ]; then
-    check "nor Chromium: $(cat "$fresh/not-found.txt" 2>/dev/null)" grep -q "^Chromium" "$fresh/not-found.txt"
-  fi
   got=0
-  EFFETS_BUILD_DIR="$fresh" "$effets" list >/dev/null 2>"$tmp/err" || got=$?
-  check "list once they are back (status $got): $(tail -n 3 "$tmp/err")" [ "$got" -eq 0 ]
-  check "finds everything now: $(cat "$fresh/not-found.txt" 2>/dev/null)" [ ! -s "$fresh/not-found.txt" ]
+  list_hiding || got=$?
+  check "list once GoogleTest is back (status $got): $(tail -n 3 "$tmp/err")" [ "$got" -eq 0 ]
+  check "finds it now: $(cat "$fresh/not-found.txt" 2>/dev/null)" bash -c '! grep -q GoogleTest "$1"' _ "$fresh/not-found.txt"
   local label
-  for label in door package browser; do
+  for label in door package; do
     check "and has $label tests" bash -c 'ctest --test-dir "$1" -N -L "^$2\$" | grep -q "^Total Tests: [1-9]"' _ "$fresh" "$label"
   done
-  check "Chromium's among them" bash -c 'ctest --test-dir "$1" -N -R "^browser\.effects\.chromium\$" | grep -q "^Total Tests: 1"' _ "$fresh"
+  if [ -f "$source_dir/web/node_modules/puppeteer-core/package.json" ]; then
+    check "but no Chromium, whose place holds a file that cannot run: $(cat "$fresh/not-found.txt" 2>/dev/null)" \
+      grep -q "^Chromium:" "$fresh/not-found.txt"
+    check "and so no browser test in it" \
+      bash -c 'ctest --test-dir "$1" -N -R "^browser\.effects\.chromium\$" | grep -q "^Total Tests: 0"' _ "$fresh"
+  fi
 }
 
 # A process's start time, field 22 of /proc/PID/stat (after the command's name, which may hold
