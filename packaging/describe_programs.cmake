@@ -217,8 +217,17 @@ on standard error.
 ")
 endfunction()
 
+# What a person should know of a program besides its effect, where there is something: measured,
+# as docs/profiles.md tells.
+set(program_notes_pointeur "With Mesa's software GL (llvmpipe, what a machine without a graphics driver runs), its memory grows while it runs: it held 192 MB after 30 s and 488 MB after 3 minutes. Its dots each change the point size, and llvmpipe keeps another 36 MB scene each time its drawing threads fall behind. Started as LP_NUM_THREADS=0 pointeur, llvmpipe draws in the program's own thread and it stays at 112 MB, with the same picture; its saver form, effets-pointeur, does so by itself.")
+
 function(write_manual_page program saver title summary)
   string(TOUPPER "${program}" heading)
+  set(notes_section "")
+  if(DEFINED program_notes_${program})
+    roff_escape("${program_notes_${program}}" notes)
+    set(notes_section ".SH NOTES\n${notes}\n")
+  endif()
   roff_escape("${program}" name)
   roff_escape("${title}" title)
   roff_escape("${summary}" summary)
@@ -255,7 +264,7 @@ and
 the window opens at the effect's own size and place whatever
 .B \\-geometry
 asks.
-${saver_section}.SH SEE ALSO
+${saver_section}${notes_section}.SH SEE ALSO
 ${see_also}.BR xscreensaver (1)
 ")
 endfunction()

@@ -168,11 +168,12 @@ TEST_P(RealWindow, EndsAtOnceWithStatusZeroWhenTheWindowManagerClosesIt) {
 
 // The programs allocate nothing after start-up (the trace tests count it), so what the resident
 // memory shows here is the driver's, and the driver's settles by a few megabytes while frames
-// speed up or slow down with the machine's load. Mesa also keeps a state object for every point
-// size it is given: effet_r5 and pointeur give a random one of 32,768 sizes with every point, so
-// their driver cache keeps filling for minutes, by up to tens of megabytes in the frames sampled.
-// effet_nc1 gives one with every dot, thousands of frames a second: its cache fills in about a
-// second, by about 13 MB (and by under 1 MB with one size for every dot).
+// speed up or slow down with the machine's load. A new point size with every point is a state
+// change that llvmpipe records in its scene with a block of memory of its own: effet_r5 and
+// pointeur change it with every point, so their scenes fill many times a frame, and each time
+// llvmpipe's drawing threads fall behind it keeps another scene (docs/profiles.md), by up to tens
+// of megabytes in the frames sampled. effet_nc1 changes it with every dot, thousands of frames a
+// second: its scenes settle in about a second, by about 13 MB.
 long AllowedGrowthKiB(const std::string& program) {
   const bool new_point_size_every_point = program == "effet_r5" || program == "pointeur";
   if (new_point_size_every_point) return 128 * 1024;
