@@ -143,6 +143,10 @@ void glutInit(int* argc, char** argv) {
   if (*argc > 0 && argv[0]) window.program = std::filesystem::path(argv[0]).filename().string();
   headless::ParseResult parsed = headless::ParseOptions(argc, argv);
   if (!parsed.error.empty()) headless::Fail(window.program + ": " + parsed.error);
+  if (parsed.help) {
+    std::fputs(headless::Usage(window.program).c_str(), stdout);
+    std::exit(0);
+  }
   window.options = std::move(parsed.options);
   window.clock_ms = window.options.first_ms.value_or(window.options.ms_per_frame);
   window.swap = window.options.swap;

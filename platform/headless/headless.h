@@ -25,6 +25,7 @@
 //                         DIR and renamed into place, so whatever had its name (a link, a FIFO)
 //                         is replaced, never written through
 //   -resize-at F:WxH      resize the window to WxH just before frame F, calling Reshape; repeatable
+//   -help                 print these options and exit (--help and -h too)
 //
 // The clock reads -first-ms until the first frame ends, then moves on by one step per frame. GLUT's
 // own -display, -iconic, -direct, -indirect, -sync and -gldebug are accepted and mean nothing here.
@@ -86,8 +87,12 @@ struct Options {
 struct ParseResult {
   Options options;
   std::string error;  // empty on success
+  bool help = false;  // -help was given: print Usage and do nothing else
 };
 ParseResult ParseOptions(int* argc, char** argv);
+
+// The options, for -help: "usage: PROGRAM [OPTION...]" and a line or two on each.
+std::string Usage(const std::string& program);
 
 // After glutMainLoop has returned: draws `frames` more frames as the loop does (resizes and PNGs
 // aside), the clock stepping on from where the loop left it; returns when GL has finished them.

@@ -68,6 +68,10 @@ ParseResult ParseOptions(int* argc, char** argv) {
       }
     }
 
+    if (name == "-help" || name == "--help" || name == "-h") {
+      result.help = true;
+      return result;
+    }
     if (name == "-no-png") {
       options.write_png = false;
       continue;
@@ -128,6 +132,24 @@ ParseResult ParseOptions(int* argc, char** argv) {
   if (*argc > static_cast<int>(kept.size())) argv[kept.size()] = nullptr;
   *argc = static_cast<int>(kept.size());
   return result;
+}
+
+std::string Usage(const std::string& program) {
+  return "usage: " + program + " [OPTION...]\n"
+         "Draws the effect off screen with Mesa and writes its frames as PNG files.\n"
+         "  -frames N             frames to draw (default 60)\n"
+         "  -ms-per-frame MS      the clock's step per frame (default 16)\n"
+         "  -first-ms MS          the clock's reading during the first frame (default: one step)\n"
+         "  -size WxH             the window's size instead of the program's (-geometry WxH too)\n"
+         "  -swap copy|exchange   what a buffer swap leaves in the back buffer (default exchange)\n"
+         "  -swap-at F:copy|exchange  from frame F on, swaps copy or exchange; repeatable\n"
+         "  -no-buffer-age        the back buffer's age is not told, as under Xvfb\n"
+         "  -png-every K          write frames K, 2K, 3K ... (default: the last frame only)\n"
+         "  -no-png               write no frames\n"
+         "  -out DIR              where the frames go, as DIR/frame-00001.png ... (default .)\n"
+         "  -resize-at F:WxH      resize the window just before frame F; repeatable\n"
+         "  -help                 print this and exit\n"
+         "GLUT's -display, -iconic, -direct, -indirect, -sync and -gldebug are accepted and ignored.\n";
 }
 
 }  // namespace headless

@@ -69,6 +69,22 @@ TEST(HeadlessOptions, ReadsEverySettingAndLeavesTheRestOfArgv) {
   EXPECT_EQ(line.pointers[line.argc], nullptr);
 }
 
+TEST(HeadlessOptions, HelpAsksForTheUsageWhereverItStands) {
+  for (const char* help : {"-help", "--help", "-h"}) {
+    CommandLine line({"prog", "-frames", "3", help, "-no-such-option"});
+    const auto parsed = ParseOptions(&line.argc, line.pointers.data());
+    EXPECT_TRUE(parsed.help) << help;
+    EXPECT_EQ(parsed.error, "") << help;
+  }
+  // Every option the parser takes is in the usage.
+  const std::string usage = headless::Usage("prog");
+  EXPECT_EQ(usage.rfind("usage: prog [OPTION...]\n", 0), 0u);
+  for (const char* option : {"-frames", "-ms-per-frame", "-first-ms", "-size", "-geometry", "-swap ", "-swap-at",
+                             "-no-buffer-age", "-png-every", "-no-png", "-out", "-resize-at", "-help"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+}
+
 TEST(HeadlessOptions, DefaultsExchangeTheBuffersAndWriteTheLastFrame) {
   CommandLine line({"prog"});
   const auto parsed = ParseOptions(&line.argc, line.pointers.data());
