@@ -164,7 +164,8 @@ ${effect.flashes ? `  <p class="flash-warning" id="flash-warning">${flashWarning
       <button type="button" data-view="full-screen" aria-pressed="false" title="Full screen (F); Escape goes back">Full screen <kbd>F</kbd></button>
     </div>
   </div>
-  <p class="status" id="status" aria-live="polite">loading…</p>
+  <p class="status" id="status">loading…</p>
+  <p class="visually-hidden" id="announce" role="status"></p>
   <p class="hint">The same C++ source as the desktop program, compiled to WebAssembly and drawn
   with WebGL. Add <code>?ms=16</code> to the address to step the clock 16 ms a frame,
   <code>&amp;stop=N</code> to stop at frame N, <code>&amp;speed=1/4</code> to run at a quarter of the

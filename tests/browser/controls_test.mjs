@@ -201,6 +201,37 @@ describe(`an effect's controls, in ${engine}`, { concurrency: 1 }, () => {
   }
 
   // The picture that shows the program went on from its state at the first stop is the last.
+  test('a screen reader hears the state, not the frame count: running once, then paused', async () => {
+    const page = await open('');
+    try {
+      const roles = await page.evaluate(() => ({
+        status: document.getElementById('status').getAttribute('aria-live'),
+        announce: document.getElementById('announce').getAttribute('role'),
+      }));
+      assert.deepEqual(roles, { status: null, announce: 'status' });
+      await waitFor(page, () => document.getElementById('announce').textContent === 'running');
+      // Every text the live region takes from here on, while the status line changes.
+      await page.evaluate(() => {
+        window.announced = [];
+        new MutationObserver(() => window.announced.push(document.getElementById('announce').textContent))
+          .observe(document.getElementById('announce'), { childList: true, characterData: true, subtree: true });
+        window.statusChanges = 0;
+        new MutationObserver(() => { window.statusChanges += 1; })
+          .observe(document.getElementById('status'), { childList: true, characterData: true, subtree: true });
+      });
+      await waitFor(page, () => window.statusChanges >= 8);
+      assert.deepEqual(await page.evaluate(() => window.announced), []);
+      await use(page, 'keys', 'pause');
+      await waitFor(page, () => window.Module.effetsStopped);
+      const { frame } = await state(page);
+      await waitFor(page, () => window.announced.length >= 1);
+      await waitFor(page, () => window.statusChanges >= 16);
+      assert.deepEqual(await page.evaluate(() => window.announced), [`paused at frame ${frame}`]);
+    } finally {
+      await page.close();
+    }
+  });
+
   test('a higher stop frame set while the page waits goes on from where it stood', async () => {
     const page = await open(`?ms=${msPerFrame}&stop=60`);
     try {

@@ -24,6 +24,9 @@
   const query = new URLSearchParams(location.search);
   const canvas = document.getElementById('canvas');
   const status = document.getElementById('status');
+  // The status line changes four times a second; a screen reader hears only what changes the
+  // effect's state (running, paused, stopped, waiting, failed), through this quiet live region.
+  const announcer = document.getElementById('announce');
   const notice = document.getElementById('notice');
   const still = document.getElementById('still');
   const embedded = query.get('embed') === '1';
@@ -86,9 +89,17 @@
     if (status) status.textContent = problems.concat(text).join(' · ');
   }
 
+  let announced = '';
+  function announce(text) {
+    if (!announcer || text === announced) return;
+    announced = text;
+    announcer.textContent = problems.concat(text).join(' · ');
+  }
+
   function fail(message) {
     showSource();
     show(message);
+    announce(`failed: ${message}`);
     if (status) status.classList.add('failed');
     if (embedded) parent.postMessage({ effets: 'cannot-run', program }, location.origin);
   }
@@ -385,6 +396,7 @@
         sample = { time: now, frame };
       }
       const state = atStop ? 'stopped' : effets.paused ? 'paused' : fps === null ? null : `${fps.toFixed(0)} fps`;
+      announce(atStop ? `stopped at frame ${frame}` : effets.paused ? `paused at frame ${frame}` : 'running');
       const size = `${canvas.width}×${canvas.height}`;
       show([`frame ${frame}`, state, `speed ×${speedText(effets.speed)}`, size, clock].filter(Boolean).join(' · '));
     }
@@ -428,9 +440,11 @@
     if (flashes) {
       showStill('This effect flashes more than three times a second over a large area, so it waits for you.', button);
       show('waiting: the effect flashes');
+      announce('waiting: the effect flashes');
     } else {
       showStill('Your system asks for reduced motion, so the effect waits for you.', button);
       show('waiting: reduced motion');
+      announce('waiting: reduced motion');
     }
     return;
   }
