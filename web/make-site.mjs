@@ -110,7 +110,7 @@ function pieceLinks(includes) {
 
 function sourceBlock(path, text) {
   return `<h3><code>${html(path)}</code></h3>
-<pre class="source-code"><code class="hljs language-cpp">${highlighted(text)}</code></pre>`;
+<pre class="source-code" tabindex="0" aria-label="${html(path)}"><code class="hljs language-cpp">${highlighted(text)}</code></pre>`;
 }
 
 // The line on the card and the page of an effect that flashes over WCAG 2.3.1's threshold.
@@ -143,7 +143,7 @@ function effectPage(effect, previous, next, source) {
   <h1><a href="#source" title="Its source, below">${html(effect.title)}</a></h1>
   <p class="summary">${html(effect.summary)} <code>${html(effect.name)}</code></p>
 ${effect.flashes ? `  <p class="flash-warning" id="flash-warning">${flashWarning}: it starts when you ask.</p>\n` : ''}  <div class="stage">
-    <canvas id="canvas" tabindex="-1"></canvas>
+    <canvas id="canvas" tabindex="-1" role="img" aria-label="${html(effect.title)}: ${html(effect.summary)}"></canvas>
     <img id="still" class="still" data-src="gallery/${html(effect.name)}.webp" alt="a still of ${html(effect.title)}" width="300" height="300" hidden>
     <div id="notice" class="notice" role="alert" hidden></div>
     <button type="button" class="exit-view" id="exit-view" title="Back to the page (Escape)">Exit full view <kbd>Esc</kbd></button>
@@ -172,8 +172,8 @@ ${effect.flashes ? `  <p class="flash-warning" id="flash-warning">${flashWarning
   frame rate, and <code>&amp;size=800x600</code> to draw at that size.</p>
 </main>
 <script src="effect.js" data-program="${html(effect.name)}"${effect.flashes ? ' data-flashes' : ''}></script>
-<section id="source" class="source">
-<h2>The source</h2>
+<section id="source" class="source" aria-labelledby="source-heading">
+<h2 id="source-heading">The source</h2>
 ${pieceLinks(source.includes)}
 ${sourceBlock(source.path, source.text)}
 </section>

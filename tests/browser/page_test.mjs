@@ -14,7 +14,7 @@ import { launchBrowser } from '../../web/browsers.mjs';
 import { startServer } from '../../web/serve.mjs';
 import { compareImages } from './image_compare.mjs';
 import {
-  collectErrors, fewestLitCells, loadCeiling, mesaStill, msPerFrame, pageTestArguments, programLoaded, readPicture, runToStop, startsOnClick, tolerance,
+  axeViolations, collectErrors, fewestLitCells, loadCeiling, mesaStill, msPerFrame, pageTestArguments, programLoaded, readPicture, runToStop, startsOnClick, tolerance,
 } from './page_tools.mjs';
 
 const { site, bin, engine } = pageTestArguments(import.meta.url);
@@ -393,4 +393,35 @@ describe(`an effect that flashes, in ${engine}`, { concurrency: 1 }, () => {
   test('no console error, failed request or uncaught exception', () => {
     assert.deepEqual(errors, []);
   });
+});
+
+// What a screen reader and a keyboard meet, as axe-core judges it: the gallery and an effect's
+// page, drawn and with its source laid out, at a desktop's size and a phone's.
+describe(`what axe finds, in ${engine}`, { concurrency: 1 }, () => {
+  let browser;
+  let closeBrowser;
+  before(async () => {
+    ({ browser, close: closeBrowser } = await launchBrowser(engine));
+  });
+  after(() => closeBrowser?.());
+
+  const sizes = { desktop: { width: 1280, height: 800 }, phone: { width: 390, height: 844 } };
+  for (const [sizeName, viewport] of Object.entries(sizes)) {
+    for (const path of ['index.html', `${effect}.html`]) {
+      test(`nothing on ${path} at a ${sizeName}'s size`, async () => {
+        const page = await browser.newPage();
+        try {
+          await page.setViewport({ ...viewport, deviceScaleFactor: 1 });
+          await page.goto(`${siteUrl}${path}`);
+          if (path !== 'index.html') {
+            await page.waitForFunction(() => window.Module?.effetsFrame >= 1 && document.querySelector('#source .source-code'),
+              { timeout: loadCeiling, polling: 50 });
+          }
+          assert.deepEqual(await axeViolations(page), []);
+        } finally {
+          await page.close();
+        }
+      });
+    }
+  }
 });

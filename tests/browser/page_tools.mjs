@@ -114,3 +114,11 @@ export async function startsOnClick(page) {
   await page.waitForFunction(() => window.Module?.effetsFrame >= 3, { timeout: loadCeiling, polling: 50 });
   assert.equal(await page.$eval('#still', (still) => still.hidden), true);
 }
+
+// What axe-core (web/node_modules, pinned in web/package-lock.json) finds wrong on the page as it
+// stands: one line a rule broken, with its impact and the elements that break it.
+export async function axeViolations(page) {
+  await page.addScriptTag({ path: new URL('../../web/node_modules/axe-core/axe.min.js', import.meta.url).pathname });
+  return page.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] })).violations
+    .map((rule) => `${rule.id} (${rule.impact}): ${rule.nodes.map((node) => node.target.join(' ')).join(', ')}`));
+}
