@@ -6,6 +6,7 @@
 //                                       (N: 0 to 65535 in decimal; 0 or none: a free port)
 //
 // The tests and the benchmark import startServer and serve the pages on a free port.
+import { constants } from 'node:fs';
 import { open, realpath, stat } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { extname, resolve, sep } from 'node:path';
@@ -84,10 +85,16 @@ function refuse(response, status, message, headers = {}) {
 }
 
 // An open regular file whose real path lies under realRoot, with its size; null otherwise.
+// Nothing else is opened: opening a FIFO waits for a writer, holding one of Node's four file
+// threads until then, so that a few requests for it would stall every later one; a device may
+// act on being opened. O_NONBLOCK keeps the open from waiting should the name become a FIFO
+// between the look and the open.
 async function openInside(realRoot, file) {
   const real = await realpath(file).catch(() => null);
   if (!real || !isInside(realRoot, real)) return null;
-  const handle = await open(real, 'r').catch(() => null);
+  if (!(await stat(real).catch(() => null))?.isFile()) return null;
+  const flags = constants.O_RDONLY | constants.O_NONBLOCK | constants.O_NOCTTY;
+  const handle = await open(real, flags).catch(() => null);
   if (!handle) return null;
   const info = await handle.stat().catch(() => null);
   if (info?.isFile()) return { handle, size: info.size };

@@ -3,13 +3,14 @@
 // its own address, no descriptor kept for clients that leave, and a file's compressed copy to
 // the browsers that accept it.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, realpathSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
-import { connect } from 'node:net';
+import { connect, createServer as createSocketServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { brotliCompressSync, brotliDecompressSync, gunzipSync, gzipSync } from 'node:zlib';
+import { once } from 'node:events';
 import { after, before, test } from 'node:test';
 import { setTimeout as delay } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
@@ -348,5 +349,35 @@ test('without the copy asked for, the next one accepted or the plain file; never
     assert.equal(response.headers['content-encoding'], expected || undefined, label);
     const body = expected ? decoders[expected](response.body) : response.body;
     assert.equal(body.toString('latin1'), text, label);
+  }
+});
+
+test('a FIFO or a socket in the folder is no file: it is not found, at once, and the server goes on', async () => {
+  const folder = join(outside, 'specials');
+  mkdirSync(folder);
+  writeFileSync(join(folder, 'index.html'), indexPage);
+  writeFileSync(join(folder, 'page.html'), 'a page');
+  // A FIFO by a page's name, and one where its brotli copy would be.
+  execFileSync('mkfifo', [join(folder, 'pipe.html'), join(folder, 'page.html.br')]);
+  const sockets = createSocketServer().listen(join(folder, 'socket.html'));
+  await once(sockets, 'listening');
+  const served = await runServer([folder]);
+  try {
+    assert.ok(served.child, served.stderr);
+    const host = `127.0.0.1:${served.port}`;
+    // Twice as many at once as Node has file threads: one that waited for a writer would hold one.
+    const answers = await Promise.all(Array.from({ length: 8 },
+      (_, n) => ask(n % 2 ? 'HEAD' : 'GET', '/pipe.html', host, served.port)));
+    answers.forEach((answer, n) => assert.equal(answer.status, 404, `request ${n}`));
+    assert.equal((await ask('GET', '/socket.html', host, served.port)).status, 404);
+    const page = await exchange(`GET /page.html HTTP/1.1\r\nHost: ${host}\r\nAccept-Encoding: br\r\n`
+      + 'Connection: close\r\n\r\n', served.port);
+    assert.equal(page.status, 200);
+    assert.equal(page.headers['content-encoding'], undefined);
+    assert.equal(page.body.toString(), 'a page');
+    assert.equal((await ask('GET', '/index.html', host, served.port)).status, 200);
+  } finally {
+    served.child?.kill('SIGKILL'); // a server stuck opening the FIFO may not end on TERM
+    sockets.close();
   }
 });
