@@ -524,6 +524,171 @@ case_web_out_full_disk() {
   check "and nothing else is left beside it: $(tr '\n' ' ' <"$tmp/left")" bash -c '[ "$(cat "$1")" = "$(printf "filler\nsite")" ]' _ "$tmp/left"
 }
 
+# --out names the site's folder by its own name: '.' and '..' are refused at once, before
+# anything is built, since the folder they name cannot be put in place.
+case_web_out_dot() {
+  mkdir "$tmp/empty"
+  cd "$tmp/empty" || return
+  refuse 2 "--out . names no folder of its own" web --out .
+  refuse 2 "--out . names no folder of its own" web --out ./
+  refuse 2 "--out $tmp/empty/. names no folder of its own" web --out "$tmp/empty/."
+  mkdir inner
+  cd inner || return
+  refuse 2 "--out .. names no folder of its own" web --out ..
+  cd "$tmp" || return
+}
+
+# The folders that ./effets web --out FOLDER/NAME made beside the site or in it (.NAME.new-*,
+# .NAME.old-*), one a line.
+site_leftovers() { find "$1" "$1/$2" -maxdepth 1 -name ".$2.*" 2>/dev/null; }
+
+# The refusal and what else ./effets web said in FILE: the lines other than those on building
+# and on waiting for the build.
+web_refusal() { grep -v -e '^effets: building the web programs' -e '^effets: waiting for another ' "$1"; }
+
+# A folder made at the site's place while the command waits for the build is checked when the
+# site would go there: it holds someone's files, so the command stops with one line and leaves
+# it as it is.
+case_web_out_made_meanwhile() {
+  local lock got=0
+  exec {lock}>>"$build_dir/.effets-lock"
+  flock "$lock"
+  start_front_door env EFFETS_BUILD_DIR="$build_dir" "$effets" web effet_r1 --out "$tmp/tt" >/dev/null 2>"$tmp/err"
+  check "web --out waits for the build" wait_until 60 grep -q "waiting for another ./effets to finish building" "$tmp/err"
+  mkdir "$tmp/tt"
+  echo thesis >"$tmp/tt/thesis.tex"
+  flock -u "$lock"
+  exec {lock}>&-
+  wait "$pid" || got=$?
+  check "then refuses the folder made meanwhile (status $got)" [ "$got" -eq 2 ]
+  check "in one line: $(web_refusal "$tmp/err" | head -c 300)" bash -c \
+    '[ "$(wc -l <<<"$1")" -eq 1 ] && grep -qxF "effets: $2 holds files that ./effets web did not write; give a new or empty folder for the site" <<<"$1"' \
+    _ "$(web_refusal "$tmp/err")" "$tmp/tt"
+  check "the file there stays, alone: $(find "$tmp/tt" -mindepth 1 -printf '%f ' | head -c 200)" bash -c \
+    'grep -qx thesis "$1/thesis.tex" && [ "$(find "$1" -mindepth 1 -printf "%f")" = thesis.tex ]' _ "$tmp/tt"
+  check "and nothing of the command's is left: $(site_leftovers "$tmp" tt)" [ -z "$(site_leftovers "$tmp" tt)" ]
+}
+
+# Writing over a site written before replaces only what that site wrote: someone's file or folder
+# there stays, and one whose name the new site needs stops it, with one line and the folder as it
+# was. An empty folder given for the site keeps its owner and mode, and a shared folder's group
+# reaches the site's files.
+case_web_out_keeps_others() {
+  local site="$tmp/site" got=0 page
+  EFFETS_BUILD_DIR="$build_dir" "$effets" web effet_r1 --out "$site" >/dev/null 2>"$tmp/err" || got=$?
+  check "a first site is written (status $got): $(tail -n 2 "$tmp/err")" [ -f "$site/effet_r1.html" ]
+  echo effets.example >"$site/CNAME"
+  mkdir "$site/drafts"
+  echo draft >"$site/drafts/next.html"
+  got=0
+  EFFETS_BUILD_DIR="$build_dir" "$effets" web effet_r1 --out "$site" >/dev/null 2>"$tmp/err" || got=$?
+  check "the site is written again over it (status $got): $(tail -n 2 "$tmp/err")" [ "$got" -eq 0 ]
+  check "the CNAME someone put there stays" grep -qx effets.example "$site/CNAME"
+  check "as does their folder" grep -qx draft "$site/drafts/next.html"
+  check "beside the whole site" bash -c '[ -f "$1/effet_r1.wasm" ] && grep -q effet_r1 "$1/index.html"' _ "$site"
+  check "and nothing else of the command's: $(site_leftovers "$tmp" site)" [ -z "$(site_leftovers "$tmp" site)" ]
+
+  # The stylesheet, out of the site's list, stands for a file of someone's that the site needs.
+  sed -i '/^effets\.css$/d' "$site/.effets-site"
+  echo "my own styles" >"$site/effets.css"
+  page="$(stat -c %i "$site/index.html")"
+  got=0
+  EFFETS_BUILD_DIR="$build_dir" "$effets" web effet_r1 --out "$site" >/dev/null 2>"$tmp/err" || got=$?
+  check "a site that needs the name of a file it did not write is refused (status $got)" [ "$got" -eq 2 ]
+  check "in one line that names it: $(web_refusal "$tmp/err" | head -c 300)" bash -c \
+    '[ "$(wc -l <<<"$1")" -eq 1 ] && grep -qF "effets: $2/effets.css was not written by ./effets web" <<<"$1"' \
+    _ "$(web_refusal "$tmp/err")" "$site"
+  check "the file stays" grep -qx "my own styles" "$site/effets.css"
+  check "and the site is as it was" [ "$(stat -c %i "$site/index.html")" = "$page" ]
+
+  local shared="$tmp/shared" expected
+  mkdir "$shared"
+  if [ "$(id -u)" -eq 0 ]; then
+    chown 65534:65534 "$shared"
+    chmod 2770 "$shared"
+    expected="65534:65534 2770"
+  else
+    chmod 2750 "$shared"
+    expected="$(id -u):$(id -g) 2750"
+  fi
+  got=0
+  EFFETS_BUILD_DIR="$build_dir" "$effets" web effet_r1 --out "$shared" >/dev/null 2>"$tmp/err" || got=$?
+  check "a site is written into an empty shared folder (status $got): $(tail -n 2 "$tmp/err")" [ -f "$shared/effet_r1.html" ]
+  check "which keeps its owner and mode, $expected ($(stat -c '%u:%g %a' "$shared"))" \
+    [ "$(stat -c '%u:%g %a' "$shared")" = "$expected" ]
+  check "and gives its group to the site's files" [ "$(stat -c %g "$shared/index.html")" = "${expected%%:*}" ]
+}
+
+# A cancel as the site is put in place leaves a whole site there, the old one or the new, and
+# nothing beside it. The commands that may move the site (mv, python3) are wrapped: the first run
+# that names the site's folder pauses once it has run, and the cancel comes then.
+case_web_out_cancel_while_placing() {
+  local wrappers="$tmp/wrappers" command got=0
+  mkdir "$wrappers" "$tmp/site"
+  for command in mv python3; do
+    cat >"$wrappers/$command" <<WRAPPER
+#!/usr/bin/env bash
+"$(command -v "$command")" "\$@"
+status=\$?
+for argument in "\$@"; do
+  if [ "\$argument" = "$tmp/site" ] && mkdir "$tmp/paused" 2>/dev/null; then
+    for _ in \$(seq 3000); do [ ! -e "$tmp/go" ] || break; sleep 0.1; done
+  fi
+done
+exit "\$status"
+WRAPPER
+    chmod 755 "$wrappers/$command"
+  done
+  echo "the old site" >"$tmp/site/index.html"
+  : >"$tmp/site/.effets-site"
+  start_front_door env PATH="$wrappers:$PATH" EFFETS_BUILD_DIR="$build_dir" "$effets" web effet_r1 --out "$tmp/site" \
+    >/dev/null 2>"$tmp/err"
+  wait_until 300 bash -c '[ -d "$1" ] || ! kill -0 "$2"' _ "$tmp/paused" "$pid"
+  check "the site is being put in place: $(tail -n 2 "$tmp/err")" [ -d "$tmp/paused" ]
+  kill -INT "$pid"
+  touch "$tmp/go"
+  wait "$pid" || got=$?
+  check "a cancel then ends the command (status $got)" [ "$got" -eq 130 ]
+  check "and leaves a whole site, the old or the new: $(find "$tmp/site" -mindepth 1 -printf '%f ' 2>&1 | head -c 200)" bash -c \
+    '[ "$(find "$1" -mindepth 1 -printf "%f " | tr " " "\n" | sort | paste -sd " ")" = ".effets-site index.html" ] &&
+      grep -qx "the old site" "$1/index.html" ||
+      { [ -f "$1/effet_r1.wasm" ] && [ -f "$1/effet_r1.html" ] && grep -q effet_r1 "$1/index.html"; }' _ "$tmp/site"
+  check "and nothing beside it: $(site_leftovers "$tmp" site)" [ -z "$(site_leftovers "$tmp" site)" ]
+}
+
+# ./effets web builds the pages aside and puts them in place at build/web whole, so that a reader
+# there sees the old site or the new one, never one being written. The pages already in build/web
+# are built again here (the same effects, so that tests reading them meanwhile see the same
+# site): build/web is a new folder of new files, and the page a reader holds open keeps what it
+# held. That folder given to --out is the front door's own site, written again, as it is when
+# ./effets test wrote it without the list of a site's entries.
+case_web_site_replaced_whole() {
+  local site="$build_dir/web" names=() wasm got=0 folder page held text
+  for wasm in "$site"/*.wasm; do
+    [ ! -f "$wasm" ] || names+=("$(basename "$wasm" .wasm)")
+  done
+  [ "${#names[@]}" -gt 0 ] || skip "no pages in $site to build again: ./effets test or ./effets web writes them"
+  folder="$(stat -c %i "$site")"
+  page="$(stat -c %i "$site/index.html")"
+  text="$(cksum <"$site/index.html")"
+  exec {held}<"$site/index.html"
+  start_front_door env EFFETS_BUILD_DIR="$build_dir" "$effets" web "${names[@]}" >"$tmp/out" 2>"$tmp/err"
+  wait_until 500 said_or_ended "$pid" "$tmp/out" "the pages are at http://127.0.0.1:"
+  check "./effets web ${names[*]} serves the pages built again: $(tail -n 2 "$tmp/err")" \
+    grep -q "the pages are at http://127.0.0.1:" "$tmp/out"
+  kill "$pid"
+  wait "$pid"
+  check "build/web is a new folder, put in place whole" [ "$(stat -c %i "$site")" != "$folder" ]
+  check "of new files" [ "$(stat -c %i "$site/index.html")" != "$page" ]
+  check "and the page a reader held open is as it was" [ "$(cksum <&"$held")" = "$text" ]
+  exec {held}<&-
+
+  rm -f -- "$site/.effets-site"
+  EFFETS_BUILD_DIR="$build_dir" "$effets" web "${names[@]}" --out "$site" >/dev/null 2>"$tmp/err" || got=$?
+  check "--out $site writes the front door's own site again (status $got): $(tail -n 1 "$tmp/err")" [ "$got" -eq 0 ]
+  check "whole, with the list of its entries" bash -c '[ -f "$1/.effets-site" ] && [ -f "$1/$2.wasm" ]' _ "$site" "${names[0]}"
+}
+
 # A bench of some effects measures them off screen and in a window, and writes its table beside
 # the build, leaving the committed one alone.
 case_bench_some() {
