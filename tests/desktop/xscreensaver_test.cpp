@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -275,6 +276,26 @@ class UnderXscreensaver : public testing::Test {
     EXPECT_EQ(line.find("abnormally"), std::string::npos) << line;
   }
 
+  // Selects every built program's hack by its title, in turn: each must start, `check` looks at
+  // it, and the one before it must end by SIGTERM. Deactivating then leaves none running, and
+  // the daemon never saw one end abnormally.
+  static void SelectEachInTurn(const std::function<void(const Launched&)>& check) {
+    std::optional<Launched> previous;
+    for (const char* program : kBuiltPrograms) {
+      const std::string saver = SaverName(program);
+      SCOPED_TRACE(saver);
+      const std::optional<Launched> launched = Select(ExpectedRowFor(program).title, saver);
+      ASSERT_TRUE(launched);
+      if (previous) ExpectEndedBySigterm(*previous);
+      check(*launched);
+      if (HasFatalFailure()) return;
+      previous = launched;
+    }
+    ASSERT_EQ(Command({"-deactivate"}), 0);
+    EXPECT_TRUE(WaitFor([] { return ProcessesFrom(hacks).empty(); })) << "a hack still runs after deactivating";
+    EXPECT_EQ(ReadFile(log).find("abnormally"), std::string::npos) << ReadFile(log);
+  }
+
   // The daemon's account of the saver it started after `after` characters of its log, named
   // by its path or by its name alone.
   static std::optional<Launched> WaitForLaunch(const std::string& saver, std::size_t after) {
@@ -305,29 +326,18 @@ TEST_F(UnderXscreensaver, EffetsSaversAddsEachEffectWhichTheDaemonStartsByItsTit
 
   Display* display = x->display();
   const Rect screen{0, 0, WidthOfScreen(DefaultScreenOfDisplay(display)), HeightOfScreen(DefaultScreenOfDisplay(display))};
-  std::optional<Launched> previous;
-  for (const char* program : kBuiltPrograms) {
-    const std::string saver = SaverName(program);
-    SCOPED_TRACE(saver);
-    const std::optional<Launched> launched = Select(ExpectedRowFor(program).title, saver);
-    ASSERT_TRUE(launched);
-    if (previous) ExpectEndedBySigterm(*previous);
-
+  SelectEachInTurn([&](const Launched& launched) {
     // The hack's window covers the screen, and its picture spreads across it and changes.
-    const Rect rect = Geometry(display, launched->window);
+    const Rect rect = Geometry(display, launched.window);
     EXPECT_EQ(rect.width, screen.width);
     EXPECT_EQ(rect.height, screen.height);
-    const std::optional<Picture> spread = WaitForPicture(display, launched->window, [&](const Picture& p) {
+    const std::optional<Picture> spread = WaitForPicture(display, launched.window, [&](const Picture& p) {
       return p.FirstLitColumn() >= 0 && p.FirstLitColumn() < screen.width / 2 && p.LastLitColumn() > screen.width / 2;
     });
     ASSERT_TRUE(spread) << "no picture across the middle of the screen";
-    EXPECT_TRUE(WaitForNewFrame(display, launched->window, *spread)) << "the picture never changed";
-    previous = launched;
-  }
-
-  ASSERT_EQ(Command({"-deactivate"}), 0);
-  EXPECT_TRUE(WaitFor([] { return ProcessesFrom(hacks).empty(); })) << "a hack still runs after deactivating";
-  EXPECT_EQ(ReadFile(log).find("abnormally"), std::string::npos) << ReadFile(log);
+    EXPECT_TRUE(WaitForNewFrame(display, launched.window, *spread)) << "the picture never changed";
+  });
+  if (HasFatalFailure()) return;
 
   ASSERT_EQ(RunAsUser((bin / "effets-savers").string(), {"remove"}, &complaint), 0) << complaint;
   EXPECT_EQ(Settings(), person_settings);
@@ -347,20 +357,10 @@ TEST_F(UnderXscreensaver, TheLineEachManualPageGivesStartsItsHackWhenPasted) {
   pasted.replace(pasted.find(last_hack), last_hack.size(), last_hack + lines);
   std::ofstream(home / ".xscreensaver") << pasted;
 
-  std::optional<Launched> previous;
-  for (const char* program : kBuiltPrograms) {
-    const std::string saver = SaverName(program);
-    SCOPED_TRACE(saver);
-    const std::optional<Launched> launched = Select(ExpectedRowFor(program).title, saver);
-    ASSERT_TRUE(launched);
+  SelectEachInTurn([](const Launched& launched) {
     // Named without a path, as the page gives it.
-    EXPECT_EQ(launched->command.find('/'), std::string::npos) << launched->command;
-    if (previous) ExpectEndedBySigterm(*previous);
-    previous = launched;
-  }
-  ASSERT_EQ(Command({"-deactivate"}), 0);
-  EXPECT_TRUE(WaitFor([] { return ProcessesFrom(hacks).empty(); })) << "a hack still runs after deactivating";
-  EXPECT_EQ(ReadFile(log).find("abnormally"), std::string::npos) << ReadFile(log);
+    EXPECT_EQ(launched.command.find('/'), std::string::npos) << launched.command;
+  });
 }
 
 }  // namespace
