@@ -258,6 +258,29 @@ case_cancel_run_and_soak() {
   check "soak: its X server and effect are gone" wait_until 60 group_gone "${group:-0}"
 }
 
+# The soak runs each saver form beside its program and holds it to a ceiling: under one of 1 MiB,
+# which no saver fits, the run fails with a line naming the saver, its figures and the ceiling.
+case_soak_saver_ceiling() {
+  [ -x "$build_dir/bin/effets-r1" ] || skip "this build has no saver forms (they need Xlib and GLX)"
+  local ceiling got=0
+  for ceiling in 0 01 1.5 1e3 1000000 abc; do
+    refuse 2 "--ceiling needs the most MiB a saver may hold at the end" soak --ceiling "$ceiling"
+  done
+  refuse 2 "--ceiling needs the most MiB a saver may hold at the end" soak effet_r1 --ceiling
+
+  EFFETS_BUILD_DIR="$build_dir" "$effets" soak effet_r1 --minutes 0.1 --ceiling 1 >"$tmp/out" 2>"$tmp/err" || got=$?
+  check "the soak fails (status $got): $(tail -n 3 "$tmp/err")" [ "$got" -eq 1 ]
+  check "it states its rule, with that ceiling: $(head -n 1 "$tmp/out")" \
+    grep -qE '^memory rule: a saver fails when its resident memory at the end is above 1 MiB; .* more than 2 % above its figure half-way \(at least 1 MiB more\)\. ' \
+    "$tmp/out"
+  check "the saver is too large, with its figures: $(grep '^effets-r1 ' "$tmp/out")" \
+    grep -qE '^effets-r1 +TOO LARGE +picture changed in [1-9][0-9]* of [0-9]+ samples; resident memory [1-9][0-9]+\.[0-9] MiB after 1 s, .* [1-9][0-9]+\.[0-9] MiB at the end, above the ceiling of 1 MiB$' \
+    "$tmp/out"
+  check "its program is reported too: $(grep '^effet_r1 ' "$tmp/out")" \
+    grep -qE '^effet_r1 +[A-Za-z ]+ picture changed in [0-9]+ of [0-9]+ samples; resident memory [1-9]' "$tmp/out"
+  check "progress is shown as it goes" grep -qE '^soak: 0:0[0-9] of 0:06, 2 of 2 running; largest program effet_r1 ' "$tmp/err"
+}
+
 # A second command waits while another builds (holds the lock), says so, and then carries on.
 case_lock() {
   local lock pid got=0
