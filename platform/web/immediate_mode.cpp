@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -33,20 +34,6 @@ void SetColour(DrawVertex& v, const float colour[4]) {
   v.b = colour[2];
   v.a = colour[3];
 }
-
-// 1/w along a line on the screen, from its start (s = 0) to its end (s = 1), in units of the
-// start's: linear in s, as perspective makes it. Only the ratio of the ends' w matters, so a line
-// whose ends lie at one depth from the eye keeps w = 1 exactly, and its corners their window
-// coordinates bit for bit. Past the ends, where a line's quad reaches whole pixels, it is held
-// above zero: a line running steeply towards the eye would otherwise meet w = infinity there.
-struct LinePerspective {
-  float ratio;  // the start's w over the end's
-  float InverseAt(float s) const {
-    if (ratio == 1.0f) return 1.0f;
-    const float inverse = (1.0f - s) + s * ratio;
-    return std::max(inverse, 0.5f * std::min(1.0f, ratio));
-  }
-};
 
 bool OutsideClipVolume(const Vec4& c) {
   return !(c.w > 0.0f) || c.x < -c.w || c.x > c.w || c.y < -c.w || c.y > c.w || c.z < -c.w || c.z > c.w;
@@ -440,98 +427,42 @@ void ImmediateMode::EmitPoint(const PendingVertex& p) {
 void ImmediateMode::EmitLine(const PendingVertex& first, const PendingVertex& second) {
   const int* viewport = attributes_.draw.viewport;
   if (viewport[2] <= 0 || viewport[3] <= 0) return;
-
-  // Clip against the near (z >= -w) and far (z <= w) planes; the viewport clips the rest.
-  float t_start = 0.0f, t_end = 1.0f;
-  const float near_a = first.clip.z + first.clip.w, near_b = second.clip.z + second.clip.w;
-  const float far_a = first.clip.w - first.clip.z, far_b = second.clip.w - second.clip.z;
-  for (auto [a, b] : {std::pair{near_a, near_b}, std::pair{far_a, far_b}}) {
-    if (a < 0.0f && b < 0.0f) return;
-    if (a < 0.0f) t_start = std::max(t_start, a / (a - b));
-    if (b < 0.0f) t_end = std::min(t_end, a / (a - b));
-  }
-  if (t_start > t_end) return;
-
-  // GL clips in clip coordinates, where the colour follows the line linearly.
+  const std::optional<LineSpan> kept = ClipLineToDepthRange(first.clip.z, first.clip.w, second.clip.z, second.clip.w);
+  if (!kept) return;
   const bool flat = attributes_.shade_model == GL_FLAT;
-  auto colour_at = [&](float t, float out[4]) {
-    for (int i = 0; i < 4; ++i) out[i] = flat ? second.colour[i] : first.colour[i] + (second.colour[i] - first.colour[i]) * t;
-  };
   float start_colour[4], end_colour[4];
-  colour_at(t_start, start_colour);
-  colour_at(t_end, end_colour);
-  const Vec4 start_clip = Lerp(first.clip, second.clip, t_start);
-  const Vec4 end_clip = Lerp(first.clip, second.clip, t_end);
+  LineColourAt(first.colour, second.colour, flat, kept->start, start_colour);
+  LineColourAt(first.colour, second.colour, flat, kept->end, end_colour);
+  const Vec4 start_clip = Lerp(first.clip, second.clip, kept->start);
+  const Vec4 end_clip = Lerp(first.clip, second.clip, kept->end);
   if (!(start_clip.w > 0.0f) || !(end_clip.w > 0.0f)) return;
-  const Vec4 start = ToWindow(start_clip);
-  const Vec4 end = ToWindow(end_clip);
+  const Vec4 start = ToWindow(start_clip), end = ToWindow(end_clip);
+  const LineEnd from{start.x, start.y, start.z}, to{end.x, end.y, end.z};
+  LineCorner quad[4];
+  const bool drawn = attributes_.line_smooth ? SmoothLineQuad(from, to, attributes_.line_width, quad)
+                                             : WideLineQuad(from, to, attributes_.line_width, quad);
+  if (!drawn) return;
 
-  // Along the line on the screen (s from 0 at its start to 1 at its end), GL interpolates the
-  // colour with perspective: 1/w and colour/w go linearly in window coordinates. Each corner of
-  // the line's quad carries the w and the colour the line has at its place, so the GPU, which
-  // interpolates with perspective too, gives every pixel the colour GL gives it: a line running
-  // towards the eye keeps its far colour over most of its length. Past an end (the quad reaches
-  // whole pixels) the colour goes on beyond 0..1 and the fragment stage clamps it.
+  // Each corner carries the w and the colour the line has at its place, so that the GPU, which
+  // interpolates with perspective as GL does, gives every pixel the colour GL gives it. Past an
+  // end (the quad reaches whole pixels) the colour goes on beyond 0..1 and the fragment stage
+  // clamps it.
   const LinePerspective perspective{start_clip.w / end_clip.w};
-  auto colour_along = [&](float s, float out[4]) {
-    const float weight_end = s * perspective.ratio / perspective.InverseAt(s);
-    for (int i = 0; i < 4; ++i) out[i] = start_colour[i] + (end_colour[i] - start_colour[i]) * weight_end;
-  };
-
   DrawVertex corners[4];
-  // A corner at window (x, y) with depth ndc_z, s along the line: its clip coordinates are the
-  // window's scaled by the line's w there (in units of the start's).
-  auto place = [&](int i, float x, float y, float ndc_z, float s) {
-    const float w = 1.0f / perspective.InverseAt(s);
-    const Vec4 at = FromWindow(x, y, ndc_z);
+  for (int i = 0; i < 4; ++i) {
+    const LineCorner& corner = quad[i];
+    // Its clip coordinates are the window's scaled by the line's w there (in units of the start's).
+    const float w = 1.0f / perspective.InverseAt(corner.s);
+    const Vec4 at = FromWindow(corner.x, corner.y, corner.z);
     corners[i].x = at.x * w, corners[i].y = at.y * w, corners[i].z = at.z * w, corners[i].w = w;
+    const float weight_end = perspective.EndWeight(corner.s);
     float colour[4];
-    colour_along(s, colour);
+    for (int k = 0; k < 4; ++k) colour[k] = start_colour[k] + (end_colour[k] - start_colour[k]) * weight_end;
     SetColour(corners[i], colour);
-    return w;
-  };
-
-  const float dx = end.x - start.x, dy = end.y - start.y;
-  const float length = std::sqrt(dx * dx + dy * dy);
-  if (attributes_.line_smooth) {
-    if (length == 0.0f) return;
-    const float half_width = std::max(attributes_.line_width, 1.0f) / 2;
-    const float ux = dx / length, uy = dy / length;  // along
-    const float nx = -uy, ny = ux;                   // across
-    const float across = half_width + kLineFade;
-    const float beyond = kLineFade;
-    const float sides[4] = {-across, across, across, -across};
-    const bool at_end[4] = {false, false, true, true};
-    for (int i = 0; i < 4; ++i) {
-      const Vec4& base = at_end[i] ? end : start;
-      const float along = at_end[i] ? beyond : -beyond;
-      const float from_start = at_end[i] ? length + beyond : -beyond;
-      const float w = place(i, base.x + ux * along + nx * sides[i], base.y + uy * along + ny * sides[i], base.z,
-                            from_start / length);
-      // The distances in pixels must go linearly across the screen: they are sent times w, and
-      // the fragment stage multiplies them by gl_FragCoord.w (1/w, linear on the screen).
-      SetShape(corners[i], sides[i] * w, from_start * w, (length - from_start) * w, half_width * w);
-    }
-  } else {
-    const float width = std::clamp(std::floor(attributes_.line_width + 0.5f), 1.0f, kMaxLineWidth);
-    WindowPoint from{start.x, start.y}, to{end.x, end.y};
-    if (!SnapLineEndsToPixels(from, to)) return;
-    // The moved ends take the depth the line has there (clamped to the depth range), as the
-    // rasteriser interpolates it along the line; s is measured along the line's major axis.
-    const bool x_major = std::fabs(dx) >= std::fabs(dy);
-    const float run = x_major ? dx : dy;
-    auto along = [&](const WindowPoint& p) {
-      return run != 0.0f ? (x_major ? p.x - start.x : p.y - start.y) / run : 0.0f;
-    };
-    auto depth_at = [&](float s) { return std::clamp(start.z + (end.z - start.z) * s, -1.0f, 1.0f); };
-    const float s_from = along(from), s_to = along(to);
-    WindowPoint quad[4];
-    WideLineCorners(from, to, width, quad);
-    for (int i = 0; i < 4; ++i) {
-      const float s = i >= 2 ? s_to : s_from;
-      place(i, quad[i].x, quad[i].y, depth_at(s), s);
-      SetShape(corners[i], 0, 0, 0, 0);
-    }
+    // The distances in pixels must go linearly across the screen: they are sent times w, and the
+    // fragment stage multiplies them by gl_FragCoord.w (1/w, linear on the screen). A filled
+    // corner's zeros stay zeros whatever its w.
+    for (int k = 0; k < 4; ++k) corners[i].shape[k] = corner.shape[k] == 0.0f ? 0.0f : corner.shape[k] * w;
   }
   EmitQuad(corners);
 }

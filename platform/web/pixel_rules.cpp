@@ -138,4 +138,64 @@ PixelSquare SquarePoint(float window_x, float window_y, float size) {
   return {left, bottom, left + pixels, bottom + pixels};
 }
 
+std::optional<LineSpan> ClipLineToDepthRange(float first_z, float first_w, float second_z, float second_w) {
+  float t_start = 0.0f, t_end = 1.0f;
+  const float near_a = first_z + first_w, near_b = second_z + second_w;
+  const float far_a = first_w - first_z, far_b = second_w - second_z;
+  for (auto [a, b] : {std::pair{near_a, near_b}, std::pair{far_a, far_b}}) {
+    if (a < 0.0f && b < 0.0f) return std::nullopt;
+    if (a < 0.0f) t_start = std::max(t_start, a / (a - b));
+    if (b < 0.0f) t_end = std::min(t_end, a / (a - b));
+  }
+  if (t_start > t_end) return std::nullopt;
+  return LineSpan{t_start, t_end};
+}
+
+void LineColourAt(const float first[4], const float second[4], bool flat, float t, float colour[4]) {
+  for (int i = 0; i < 4; ++i) colour[i] = flat ? second[i] : first[i] + (second[i] - first[i]) * t;
+}
+
+bool SmoothLineQuad(LineEnd start, LineEnd end, float width, LineCorner corners[4]) {
+  const float dx = end.x - start.x, dy = end.y - start.y;
+  const float length = std::sqrt(dx * dx + dy * dy);
+  if (length == 0.0f) return false;
+  const float half_width = std::max(width, 1.0f) / 2;
+  const float ux = dx / length, uy = dy / length;  // along
+  const float nx = -uy, ny = ux;                   // across
+  const float across = half_width + kLineFade;
+  const float beyond = kLineFade;
+  const float sides[4] = {-across, across, across, -across};
+  const bool at_end[4] = {false, false, true, true};
+  for (int i = 0; i < 4; ++i) {
+    const LineEnd& base = at_end[i] ? end : start;
+    const float along = at_end[i] ? beyond : -beyond;
+    const float from_start = at_end[i] ? length + beyond : -beyond;
+    corners[i] = {base.x + ux * along + nx * sides[i], base.y + uy * along + ny * sides[i], base.z, from_start / length,
+                  {sides[i], from_start, length - from_start, half_width}};
+  }
+  return true;
+}
+
+bool WideLineQuad(LineEnd start, LineEnd end, float width, LineCorner corners[4]) {
+  const float pixels = std::clamp(std::floor(width + 0.5f), 1.0f, kMaxLineWidth);
+  WindowPoint from{start.x, start.y}, to{end.x, end.y};
+  if (!SnapLineEndsToPixels(from, to)) return false;
+  // s is measured along the line's major axis.
+  const float dx = end.x - start.x, dy = end.y - start.y;
+  const bool x_major = std::fabs(dx) >= std::fabs(dy);
+  const float run = x_major ? dx : dy;
+  auto along = [&](const WindowPoint& p) {
+    return run != 0.0f ? (x_major ? p.x - start.x : p.y - start.y) / run : 0.0f;
+  };
+  auto depth_at = [&](float s) { return std::clamp(start.z + (end.z - start.z) * s, -1.0f, 1.0f); };
+  const float s_from = along(from), s_to = along(to);
+  WindowPoint quad[4];
+  WideLineCorners(from, to, pixels, quad);
+  for (int i = 0; i < 4; ++i) {
+    const float s = i >= 2 ? s_to : s_from;
+    corners[i] = {quad[i].x, quad[i].y, depth_at(s), s, {0, 0, 0, 0}};
+  }
+  return true;
+}
+
 }  // namespace web

@@ -11,7 +11,9 @@
 #include <cstring>
 #include <functional>
 #include <regex>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "immediate_mode.h"
@@ -398,6 +400,147 @@ TEST(WebRaster, CoverageFadesOverHalfAPixelAtLineEdgesAndOverAPixelInsideRoundPo
       {{0.1f, 0.1f, 0, -0.1f}, 0},  // beyond a tiny point's radius
   };
   for (const Case& c : cases) EXPECT_NEAR(web::CoverageOf(c.shape), c.expected, 1e-5) << c.shape[0];
+}
+
+TEST(WebLineRules, TheNearAndFarPlanesKeepThePartOfALineBetweenThem) {
+  struct Case {
+    const char* what;
+    float first_z, first_w, second_z, second_w;
+    bool kept;
+    float start, end;  // along the line in clip coordinates
+  };
+  // A plane cuts where the distance to it, z + w (near) or w - z (far), goes linearly from a at
+  // the first vertex to b at the second and passes 0: t = a / (a - b).
+  const Case cases[] = {
+      {"between the planes", -0.5f, 1, 0.5f, 1, true, 0, 1},
+      {"on the near plane", -1, 1, 0, 1, true, 0, 1},
+      // Near distances -2 and 1: cut at 2/3.
+      {"from behind the near plane", -3, 1, 0, 1, true, 2.0f / 3, 1},
+      // Far distances 1 and -2: cut at 1/3.
+      {"out through the far plane", 0, 1, 3, 1, true, 0, 1.0f / 3},
+      {"through both", -3, 1, 3, 1, true, 1.0f / 3, 2.0f / 3},
+      // Near distances -1 and 4 as w grows from 1 to 3: cut at 1/5.
+      {"towards a larger w", -2, 1, 1, 3, true, 0.2f, 1},
+      {"wholly behind the near plane", -2, 1, -3, 1, false, 0, 0},
+      {"wholly beyond the far plane", 2, 1, 5, 1, false, 0, 0},
+      // Behind the eye: the near plane keeps from 2/3 on (distances -4, 2), the far one up to
+      // 1/3 (distances 2, -4), so nothing.
+      {"behind the eye", -3, -1, 3, -1, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const std::optional<web::LineSpan> kept = web::ClipLineToDepthRange(c.first_z, c.first_w, c.second_z, c.second_w);
+    ASSERT_EQ(kept.has_value(), c.kept) << c.what;
+    if (!kept) continue;
+    EXPECT_NEAR(kept->start, c.start, 1e-6) << c.what;
+    EXPECT_NEAR(kept->end, c.end, 1e-6) << c.what;
+  }
+}
+
+TEST(WebLineRules, ALinesColourFollowsItInClipCoordinatesOrIsItsSecondVertexsWhenFlat) {
+  const float first[4] = {1, 0, 0, 1}, second[4] = {0, 0.5f, 1, 0};
+  float colour[4];
+  web::LineColourAt(first, second, false, 0.25f, colour);
+  EXPECT_FLOAT_EQ(colour[0], 0.75f);
+  EXPECT_FLOAT_EQ(colour[1], 0.125f);
+  EXPECT_FLOAT_EQ(colour[2], 0.25f);
+  EXPECT_FLOAT_EQ(colour[3], 0.75f);
+  for (float t : {0.0f, 0.25f, 1.0f}) {
+    web::LineColourAt(first, second, true, t, colour);
+    EXPECT_TRUE(std::equal(colour, colour + 4, second)) << t;
+  }
+}
+
+TEST(WebLineRules, OnTheScreenTheColourGoesWithPerspective) {
+  // GL's rule: at s on the screen between ends with clip w0 and w1, the end's weight is
+  // (s / w1) / ((1 - s) / w0 + s / w1), and 1/w is (1 - s) / w0 + s / w1, here in units of 1/w0.
+  struct Case {
+    float w0, w1, s;
+  };
+  const Case cases[] = {{1, 1, 0.3f}, {1, 3, 0.5f}, {1, 3, 0.9f}, {4, 1, 0.25f}, {2, 5, 0}, {2, 5, 1}};
+  for (const Case& c : cases) {
+    const web::LinePerspective perspective{c.w0 / c.w1};
+    const double inverse = (1 - c.s) / double(c.w0) + c.s / double(c.w1);
+    EXPECT_NEAR(perspective.InverseAt(c.s), inverse * c.w0, 1e-6) << c.w0 << " " << c.w1 << " " << c.s;
+    EXPECT_NEAR(perspective.EndWeight(c.s), c.s / double(c.w1) / inverse, 1e-6) << c.w0 << " " << c.w1 << " " << c.s;
+  }
+  // From w 1 to 3 the screen's midpoint shows a quarter of the way in colour: (1/6) / (2/3).
+  EXPECT_NEAR(web::LinePerspective{1.0f / 3}.EndWeight(0.5f), 0.25, 1e-6);
+  // Equal w: the screen is linear, exactly.
+  EXPECT_EQ(web::LinePerspective{1}.EndWeight(0.3f), 0.3f);
+  // Past an end 1/w is held at half the smaller end's, in units of the start's, never at or
+  // below zero: (1 - s) + s w0/w1 would be 2 - 3 = -1 at s = -1 from w 3 to 1, and -1/3 at
+  // s = 2 from w 1 to 3.
+  EXPECT_FLOAT_EQ(web::LinePerspective{3}.InverseAt(-1), 0.5f);
+  EXPECT_FLOAT_EQ(web::LinePerspective{1.0f / 3}.InverseAt(2), 0.5f / 3);
+}
+
+TEST(WebLineRules, ASmoothLinesQuadReachesItsFadeBeyondItsEdgesAndEnds) {
+  web::LineCorner quad[4];
+  // Horizontal, 20 long and 3 wide: 1.5 each side plus the half-pixel fade, half a pixel past
+  // each end; shape = (across, from the start, from the end, half the width).
+  ASSERT_TRUE(web::SmoothLineQuad({10, 20, 0.2f}, {30, 20, -0.4f}, 3, quad));
+  const web::LineCorner horizontal[4] = {{9.5f, 18, 0.2f, -0.025f, {-2, -0.5f, 20.5f, 1.5f}},
+                                         {9.5f, 22, 0.2f, -0.025f, {2, -0.5f, 20.5f, 1.5f}},
+                                         {30.5f, 22, -0.4f, 1.025f, {2, 20.5f, -0.5f, 1.5f}},
+                                         {30.5f, 18, -0.4f, 1.025f, {-2, 20.5f, -0.5f, 1.5f}}};
+  // From (0, 0) to (3, 4), 5 long, 0.5 wide drawn 1 wide: along (0.6, 0.8), across (-0.8, 0.6),
+  // each corner half a pixel along and 1 across from its end.
+  const web::LineCorner diagonal[4] = {{0.5f, -1, 0, -0.1f, {-1, -0.5f, 5.5f, 0.5f}},
+                                       {-1.1f, 0.2f, 0, -0.1f, {1, -0.5f, 5.5f, 0.5f}},
+                                       {2.5f, 5, 0, 1.1f, {1, 5.5f, -0.5f, 0.5f}},
+                                       {4.1f, 3.8f, 0, 1.1f, {-1, 5.5f, -0.5f, 0.5f}}};
+  for (const auto& [expected, start, end, width] :
+       {std::tuple{horizontal, web::LineEnd{10, 20, 0.2f}, web::LineEnd{30, 20, -0.4f}, 3.0f},
+        std::tuple{diagonal, web::LineEnd{0, 0, 0}, web::LineEnd{3, 4, 0}, 0.5f}}) {
+    ASSERT_TRUE(web::SmoothLineQuad(start, end, width, quad));
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(std::to_string(end.x) + " corner " + std::to_string(i));
+      EXPECT_NEAR(quad[i].x, expected[i].x, 1e-5);
+      EXPECT_NEAR(quad[i].y, expected[i].y, 1e-5);
+      EXPECT_EQ(quad[i].z, expected[i].z);
+      EXPECT_NEAR(quad[i].s, expected[i].s, 1e-6);
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(quad[i].shape[k], expected[i].shape[k], 1e-5) << k;
+    }
+  }
+  EXPECT_FALSE(web::SmoothLineQuad({10, 20, 0}, {10, 20, 0.5f}, 3, quad));  // no length: not drawn
+}
+
+TEST(WebLineRules, ANonSmoothLinesQuadCoversThePixelsItLightsAtItsRoundedWidth) {
+  struct Case {
+    const char* what;
+    web::LineEnd start, end;
+    float width;
+    web::LineCorner expected[4];  // filled: shape 0
+  };
+  const Case cases[] = {
+      // Pixel centre to pixel centre: columns 10 to 14 are lit, so x runs 10..15, s -0.1..0.9
+      // of the 5-pixel run; 2.5 rounds to 3 rows, 20.5 +- 1.5; depth 0 to 0.5 at those s.
+      {"x-major", {10.5f, 20.5f, 0}, {15.5f, 20.5f, 0.5f}, 2.5f,
+       {{10, 19, -0.05f, -0.1f, {}}, {10, 22, -0.05f, -0.1f, {}}, {15, 22, 0.45f, 0.9f, {}}, {15, 19, 0.45f, 0.9f, {}}}},
+      // Downwards: rows 30 to 21 are lit, so y runs from 31 to 21 (s -0.05..0.95 of the run of
+      // -10); 1.2 rounds to 1 column, 40.5 +- 0.5; depth -0.2 + s.
+      {"y-major, downwards", {40.5f, 30.5f, -0.2f}, {40.5f, 20.5f, 0.8f}, 1.2f,
+       {{40, 31, -0.25f, -0.05f, {}}, {41, 31, -0.25f, -0.05f, {}}, {41, 21, 0.75f, 0.95f, {}}, {40, 21, 0.75f, 0.95f, {}}}},
+      // Depth -1 to 1: at s = -0.1 the line's depth would be -1.2, clamped to the range. Wider
+      // than 255 is drawn 255 wide.
+      {"depth clamped, width capped", {10.5f, 20.5f, -1}, {15.5f, 20.5f, 1}, 1000,
+       {{10, -107, -1, -0.1f, {}}, {10, 148, -1, -0.1f, {}}, {15, 148, 0.8f, 0.9f, {}}, {15, -107, 0.8f, 0.9f, {}}}},
+  };
+  for (const Case& c : cases) {
+    web::LineCorner quad[4];
+    ASSERT_TRUE(web::WideLineQuad(c.start, c.end, c.width, quad)) << c.what;
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(std::string(c.what) + " corner " + std::to_string(i));
+      EXPECT_NEAR(quad[i].x, c.expected[i].x, 1e-4);
+      EXPECT_NEAR(quad[i].y, c.expected[i].y, 1e-4);
+      EXPECT_NEAR(quad[i].z, c.expected[i].z, 1e-5);
+      EXPECT_NEAR(quad[i].s, c.expected[i].s, 1e-5);
+      for (float shape : quad[i].shape) EXPECT_EQ(shape, 0.0f);
+    }
+  }
+  // Within one pixel's diamond from start to end: no pixel is lit.
+  web::LineCorner quad[4];
+  EXPECT_FALSE(web::WideLineQuad({20.3f, 10.5f, 0}, {20.6f, 10.5f, 0}, 3, quad));
 }
 
 TEST_F(Layer, APointBecomesTheSquareOfPixelsItCovers) {
