@@ -23,10 +23,9 @@ void Draw() {
   glPointSize(Rand() * 0.0001);
   glBegin(GL_POINTS);
   glColor3f(brightness, 0.5 * brightness, 0.3 * brightness);
-  glVertex3f(p.x, p.y, 0);
+  // glVertex3f, noted as well: the kept picture reads back only around the vertices noted.
+  SendAndNoteVertex(p.x, p.y, 0);
   glEnd();
-  // The kept picture reads back only around the vertices noted here, so every vertex sent is noted.
-  PictureDrawnAt(p.x, p.y, 0);
   curve_phase += 0.056;
   glPopMatrix();
   KeepPicture();

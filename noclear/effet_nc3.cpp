@@ -21,13 +21,11 @@ void Draw() {
   const PlanePoint p = CurvePoint(curve_phase);
   glBegin(GL_LINES);
   glColor3f(brightness, 0.5 * brightness, 0.3 * brightness);
-  glVertex3f(p.x, p.y, 0);
+  // glVertex3f, noted as well: the kept picture reads back only around the vertices noted.
+  SendAndNoteVertex(p.x, p.y, 0);
   glColor3f(0, 0, 0);
-  glVertex3f(p.x - 0.2 * p.x, p.y - 0.2 * p.y, 0);
+  SendAndNoteVertex(p.x - 0.2 * p.x, p.y - 0.2 * p.y, 0);
   glEnd();
-  // The kept picture reads back only around the vertices noted here, so every vertex sent is noted.
-  PictureDrawnAt(p.x, p.y, 0);
-  PictureDrawnAt(p.x - 0.2 * p.x, p.y - 0.2 * p.y, 0);
   curve_phase += 0.056;
   glPopMatrix();
   KeepPicture();

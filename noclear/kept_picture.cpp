@@ -16,13 +16,12 @@
 namespace {
 
 // Mesa takes a block the size of the pixels from the heap for every glDrawPixels and
-// glReadPixels. With a threshold of 128 KiB every such block was mapped afresh and its pages
-// faulted in every frame: most of a frame's time in a window at 1920 × 1080. Left to itself,
-// glibc serves picture-sized blocks (8 MB there) from its main heap, which then grows by
-// hundreds of megabytes while the picture is laid down every frame. So the threshold is fixed
-// above a band's size and below a large picture's: a band's blocks are reused from the heap, and
-// a whole picture's (the kept picture's own among them) are mapped and given back at once.
-// Called once, by the first RestorePicture, before any block of a picture's size is taken.
+// glReadPixels. Below a band's size, the threshold has every band's block mapped afresh, page
+// faults and all, every frame; left to glibc, picture-sized blocks come from its main heap,
+// which grows and keeps what it grew (the figures are in docs/profiles.md). So it sits above a
+// band and below a large picture: a band's blocks are reused, a whole picture's (the kept
+// picture's own among them) are mapped and given back at once. Called once, by the first
+// RestorePicture, before any block of a picture's size is taken.
 void TuneHeapForPictures() {
 #if defined(__GLIBC__)
   mallopt(M_MMAP_THRESHOLD, 4 * kKeptPictureBandBytes);
@@ -334,6 +333,11 @@ void PictureDrawnAt(float x, float y, float z) {
   noted_min_y = noted_any ? std::min(noted_min_y, window_y) : window_y;
   noted_max_y = noted_any ? std::max(noted_max_y, window_y) : window_y;
   noted_any = true;
+}
+
+void SendAndNoteVertex(float x, float y, float z) {
+  glVertex3f(x, y, z);
+  PictureDrawnAt(x, y, z);
 }
 
 void KeepPicture() {

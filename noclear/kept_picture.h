@@ -5,7 +5,7 @@
 // drawn so far stays visible either way, Draw lets the kept picture be laid down before it
 // draws, notes where it draws, and lets the picture be taken up again just before it swaps:
 //
-//   RestorePicture();  ... the effect's own drawing, with PictureDrawnAt for each vertex ...
+//   RestorePicture();  ... the effect's own drawing, each vertex sent by SendAndNoteVertex ...
 //   KeepPicture();  EndFrame();
 //
 // Laying down. The picture is laid down only where the back buffer may not hold the last frame.
@@ -63,7 +63,12 @@ constexpr int kKeptPictureFringe = 2;
 // picture-sized blocks (TuneHeapForPictures in kept_picture.cpp).
 void RestorePicture();
 
-// Notes that the frame sent a vertex at (x, y, z), under the matrices it began with.
+// glVertex3f(x, y, z), noted as PictureDrawnAt notes it: the one call a no-clear effect sends
+// its vertices with, so that what it draws and what the kept picture reads back cannot differ.
+void SendAndNoteVertex(float x, float y, float z);
+
+// Notes that the frame sent a vertex at (x, y, z), under the matrices it began with, without
+// sending one.
 void PictureDrawnAt(float x, float y, float z);
 
 // Reads back, from the buffer the frame was drawn into (never the front buffer), the box the
