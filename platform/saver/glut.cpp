@@ -1,7 +1,8 @@
-// GLUT over GLX in the host's window, what is this platform's own (the rest is glut_core's): a
-// context for the window's own visual, the real elapsed-time clock, and a main loop that follows the window's
-// size, keeps to the frame's pace, rests while the window cannot be seen and ends cleanly when
-// asked to or when the window goes away.
+// GLUT over GLX in the host's window, what is this platform's own (the rest is glut_core's): the
+// window the options choose, a context for the window's own visual, the real elapsed-time clock,
+// and a main loop that follows the window's size, keeps to the frame's pace, rests while the
+// window cannot be seen and ends cleanly when asked to or when the window goes away. What X
+// errors mean is in x_errors.h; the -fps overlay in frame_rate.h.
 #include <GL/glut.h>
 #include <GL/glx.h>
 #include <X11/Xatom.h>
@@ -13,12 +14,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 
+#include "frame_rate.h"
 #include "glut_core/glut_core.h"
+#include "glx/extensions.h"
 #include "saver.h"
+#include "x_errors.h"
 
 namespace {
 
@@ -42,22 +45,10 @@ struct Host {
 
 Host host;
 
-// The frame rate in the window's corner, drawn with a bitmap font of the X server's.
-struct FrameRate {
-  GLuint font_lists = 0;  // display lists for the characters from ' ' on; 0: no font
-  int char_width = 0, ascent = 0, descent = 0;
-  int frames = 0;
-  Clock::time_point counted_since;
-  double rate = 0;
-};
-
-FrameRate frame_rate;
+saver::FrameRateOverlay frame_rate;
 
 // The signal that asked the process to end; 0 while none has.
 volatile std::sig_atomic_t stop_signal = 0;
-
-// The first X error since the last look, kept by the handler for the main loop to judge.
-std::optional<XErrorEvent> pending_error;
 
 [[noreturn]] void Fail(const std::string& message, int status) {
   std::fprintf(stderr, "%s: %s\n", host.program.c_str(), message.c_str());
@@ -70,13 +61,6 @@ std::string Hex(unsigned long value) {
   return text;
 }
 
-int KeepError(Display*, XErrorEvent* error) {
-  if (!pending_error) pending_error = *error;
-  return 0;
-}
-
-int IgnoreError(Display*, XErrorEvent*) { return 0; }
-
 void RequestStop(int signal) { stop_signal = signal; }
 
 // The window manager's virtual root, which covers the root window where it has one: a child of
@@ -84,7 +68,8 @@ void RequestStop(int signal) { stop_signal = signal; }
 Window VirtualRoot(Display* display) {
   const Window root = DefaultRootWindow(display);
   const Atom property = XInternAtom(display, "__SWM_VROOT", False);
-  const std::optional<XErrorEvent> kept = pending_error;
+  // A child may go away while it is looked at: the error that makes is no fault of ours.
+  const saver::XErrorsSetAside set_aside(display);
   Window found = root;
   Window parent = 0, unused = 0;
   Window* children = nullptr;
@@ -95,7 +80,6 @@ Window VirtualRoot(Display* display) {
       int format = 0;
       unsigned long items = 0, after = 0;
       unsigned char* data = nullptr;
-      // A child may go away while it is looked at: the error that makes is no fault of ours.
       if (XGetWindowProperty(display, children[n], property, 0, 1, False, XA_WINDOW, &type, &format, &items, &after,
                              &data) == Success &&
           type == XA_WINDOW && format == 32 && items == 1 && data) {
@@ -105,19 +89,7 @@ Window VirtualRoot(Display* display) {
     }
     if (children) XFree(children);
   }
-  XSync(display, False);
-  pending_error = kept;
   return found;
-}
-
-// Whether the window still exists, asked without disturbing the error kept for the main loop.
-bool WindowExists(Display* display, Window window) {
-  const std::optional<XErrorEvent> kept = pending_error;
-  pending_error.reset();
-  XWindowAttributes attributes;
-  const bool exists = XGetWindowAttributes(display, window, &attributes) != 0 && !pending_error;
-  pending_error = kept;
-  return exists;
 }
 
 // The window the options name: -window-id, else -root (the screensaver's window when it names
@@ -138,9 +110,9 @@ Window ChooseWindow(const saver::Options& options) {
 // the connection closed, the window left to its owner. Asked by a signal, it ends by that
 // signal, as a shell does, so that whoever stopped it sees it stopped rather than finished.
 [[noreturn]] void Quit(int signal = 0) {
-  XSetErrorHandler(IgnoreError);
+  saver::IgnoreXErrors();
   if (host.context) {
-    if (frame_rate.font_lists) glDeleteLists(frame_rate.font_lists, 96);
+    frame_rate.Release();
     glXMakeCurrent(host.display, None, nullptr);
     glXDestroyContext(host.display, host.context);
   }
@@ -160,11 +132,12 @@ Window ChooseWindow(const saver::Options& options) {
 
 // After an X error: the end when the window has gone, a failure otherwise.
 void JudgeErrors() {
-  if (!pending_error) return;
-  if (!WindowExists(host.display, host.window)) Quit();
-  char text[256];
-  XGetErrorText(host.display, pending_error->error_code, text, sizeof text);
-  Fail("X error: " + std::string(text) + " (request " + std::to_string(pending_error->request_code) + ")", 1);
+  std::string fault;
+  switch (saver::JudgeXErrors(host.display, host.window, &fault)) {
+    case saver::XErrorVerdict::kNone: return;
+    case saver::XErrorVerdict::kWindowGone: Quit();
+    case saver::XErrorVerdict::kFault: Fail(fault, 1);
+  }
 }
 
 // Takes every event that has come, keeping the window's latest size.
@@ -209,17 +182,6 @@ void WaitForEvent(std::optional<Clock::time_point> until = std::nullopt) {
   poll(&connection, 1, timeout);
 }
 
-// Whether the extension's name is a whole word of the list.
-bool ListsExtension(const char* list, const char* name) {
-  const std::size_t length = std::strlen(name);
-  for (const char* found = list ? std::strstr(list, name) : nullptr; found; found = std::strstr(found + 1, name)) {
-    const bool starts = found == list || found[-1] == ' ';
-    const bool ends = found[length] == ' ' || found[length] == '\0';
-    if (starts && ends) return true;
-  }
-  return false;
-}
-
 template <typename Function>
 Function GlxFunction(const char* name) {
   return reinterpret_cast<Function>(glXGetProcAddress(reinterpret_cast<const GLubyte*>(name)));
@@ -229,109 +191,19 @@ Function GlxFunction(const char* name) {
 // by whichever swap-control extension it has. Where it has none, or the swaps do not wait
 // anyway (a virtual framebuffer), the main loop's deadline keeps the pace.
 void RequestSwapInterval(bool as_fast_as_possible) {
-  const char* extensions = glXQueryExtensionsString(host.display, DefaultScreen(host.display));
   const int interval = as_fast_as_possible ? 0 : 1;
-  const std::optional<XErrorEvent> kept = pending_error;
-  if (ListsExtension(extensions, "GLX_EXT_swap_control")) {
+  // A server that refuses leaves the swaps as they were: no fault of the program's.
+  const saver::XErrorsSetAside set_aside(host.display);
+  if (GlxHasExtension(host.display, "GLX_EXT_swap_control")) {
     using SwapIntervalEXT = void (*)(Display*, GLXDrawable, int);
     if (auto set = GlxFunction<SwapIntervalEXT>("glXSwapIntervalEXT")) set(host.display, host.window, interval);
-  } else if (ListsExtension(extensions, "GLX_MESA_swap_control")) {
+  } else if (GlxHasExtension(host.display, "GLX_MESA_swap_control")) {
     using SwapIntervalMESA = int (*)(unsigned);
     if (auto set = GlxFunction<SwapIntervalMESA>("glXSwapIntervalMESA")) set(static_cast<unsigned>(interval));
-  } else if (ListsExtension(extensions, "GLX_SGI_swap_control") && interval > 0) {
+  } else if (GlxHasExtension(host.display, "GLX_SGI_swap_control") && interval > 0) {
     using SwapIntervalSGI = int (*)(int);  // takes no 0
     if (auto set = GlxFunction<SwapIntervalSGI>("glXSwapIntervalSGI")) set(interval);
   }
-  // A server that refuses leaves the swaps as they were: no fault of the program's.
-  XSync(host.display, False);
-  pending_error = kept;
-}
-
-// The frame rate's font: the first of these the X server has.
-void LoadFrameRateFont() {
-  for (const char* name : {"-*-courier-bold-r-normal-*-*-140-*-*-*-*-iso8859-1", "-*-fixed-bold-r-normal-*-*-130-*-*-*-*-iso8859-1", "fixed"}) {
-    XFontStruct* font = XLoadQueryFont(host.display, name);
-    if (!font) continue;
-    frame_rate.font_lists = glGenLists(96);
-    if (frame_rate.font_lists) {
-      glXUseXFont(font->fid, ' ', 96, static_cast<int>(frame_rate.font_lists));
-      frame_rate.char_width = font->max_bounds.width;
-      frame_rate.ascent = font->ascent;
-      frame_rate.descent = font->descent;
-    }
-    XFreeFont(host.display, font);
-    return;
-  }
-}
-
-// The frame rate over the last second or so, in the bottom-left corner on a black box, drawn
-// over the frame just before it is shown. Every piece of GL state it touches is saved first and
-// put back after, so the effect's next frame starts from the state its own calls left.
-void DrawFrameRate() {
-  const Clock::time_point now = Clock::now();
-  ++frame_rate.frames;
-  const double counted = std::chrono::duration<double>(now - frame_rate.counted_since).count();
-  if (counted >= 1.0) {
-    frame_rate.rate = frame_rate.frames / counted;
-    frame_rate.frames = 0;
-    frame_rate.counted_since = now;
-  }
-  if (!frame_rate.font_lists) return;
-  char text[32];
-  const int length = std::snprintf(text, sizeof text, "FPS: %.1f", frame_rate.rate);
-  const int margin = 4;
-  const int line_height = frame_rate.ascent + frame_rate.descent;
-  const int box_width = length * frame_rate.char_width + 2 * margin;
-  const int box_height = line_height + 2 * margin;
-
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glOrtho(0, host.size.width, 0, host.size.height, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  glMatrixMode(GL_TEXTURE);
-  glPushMatrix();
-  glLoadIdentity();
-
-  glViewport(0, 0, host.size.width, host.size.height);
-  for (GLenum capability : {GL_ALPHA_TEST, GL_BLEND, GL_COLOR_LOGIC_OP, GL_COLOR_MATERIAL, GL_CULL_FACE, GL_DEPTH_TEST,
-                            GL_DITHER, GL_FOG, GL_LIGHTING, GL_LINE_SMOOTH, GL_POLYGON_SMOOTH, GL_POLYGON_STIPPLE,
-                            GL_SCISSOR_TEST, GL_STENCIL_TEST, GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_GEN_S,
-                            GL_TEXTURE_GEN_T, GL_CLIP_PLANE0, GL_CLIP_PLANE1, GL_CLIP_PLANE2, GL_CLIP_PLANE3,
-                            GL_CLIP_PLANE4, GL_CLIP_PLANE5}) {
-    glDisable(capability);
-  }
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glShadeModel(GL_FLAT);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-  glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
-
-  glColor3f(0, 0, 0);
-  glRecti(0, 0, box_width, box_height);
-  glColor3f(1, 1, 1);
-  // A character at a time, each at its own place: the font's blank glyphs need not advance.
-  for (int n = 0; n < length; ++n) {
-    if (text[n] == ' ') continue;
-    glRasterPos2i(margin + n * frame_rate.char_width, margin + frame_rate.descent);
-    glCallList(frame_rate.font_lists + static_cast<GLuint>(text[n] - ' '));
-  }
-
-  glMatrixMode(GL_TEXTURE);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glPopClientAttrib();
-  glPopAttrib();  // the matrix mode with the rest
 }
 
 }  // namespace
@@ -353,16 +225,19 @@ void glutInit(int* argc, char** argv) {
   const char* display_name = parsed.options.display.empty() ? nullptr : parsed.options.display.c_str();
   host.display = XOpenDisplay(display_name);
   if (!host.display) Fail("cannot open display '" + std::string(XDisplayName(display_name)) + "'", 1);
-  XSetErrorHandler(KeepError);
+  saver::KeepXErrors();
   host.window = ChooseWindow(parsed.options);
 
   // Size changes, visibility and destruction are reported from here on, so none is missed between the
   // first look at the window and the main loop.
-  XSelectInput(host.display, host.window, StructureNotifyMask | VisibilityChangeMask);
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(host.display, host.window, &attributes) || pending_error) {
-    Fail("no window " + Hex(host.window) + " on display '" + DisplayString(host.display) + "'", 2);
+  bool exists = false;
+  {
+    const saver::XErrorsSetAside set_aside(host.display);
+    XSelectInput(host.display, host.window, StructureNotifyMask | VisibilityChangeMask);
+    exists = XGetWindowAttributes(host.display, host.window, &attributes) && !set_aside.AnyError();
   }
+  if (!exists) Fail("no window " + Hex(host.window) + " on display '" + DisplayString(host.display) + "'", 2);
   if (attributes.c_class == InputOnly) Fail("window " + Hex(host.window) + " is input-only: nothing can be drawn in it", 2);
   host.size = {attributes.width, attributes.height};
   host.mapped = attributes.map_state != IsUnmapped;
@@ -409,17 +284,14 @@ int glutCreateWindow(const char*) {
   }
   host.double_buffered = double_buffer && (glut_core::TheWindow().display_mode & GLUT_DOUBLE);
   if (host.double_buffered) RequestSwapInterval(host.frame_time.count() == 0);
-  if (host.show_frame_rate) {
-    LoadFrameRateFont();
-    frame_rate.counted_since = Clock::now();
-  }
+  if (host.show_frame_rate) frame_rate.Start(host.display);
   glut_core::TheWindow().size = host.size;
   JudgeErrors();
   return 1;
 }
 
 void glutSwapBuffers() {
-  if (host.show_frame_rate) DrawFrameRate();
+  if (host.show_frame_rate) frame_rate.Draw(host.size.width, host.size.height);
   if (host.double_buffered) {
     glXSwapBuffers(host.display, host.window);
   } else {
