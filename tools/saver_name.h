@@ -1,10 +1,14 @@
-// The name of a program's saver form: effet_r1 is effets-r1, pointeur effets-pointeur.
+// The name of a program's saver form, as the build names it (the rule is in CMakeLists.txt):
+// effet_r1's is effets-r1, pointeur's effets-pointeur. Empty for a name the build does not make.
 #pragma once
 
 #include <string>
 
+#include "saver_names.h"  // written by CMake
+
 inline std::string SaverName(const std::string& program) {
-  const std::string numbered_prefix = "effet_";
-  const bool numbered = program.rfind(numbered_prefix, 0) == 0;
-  return "effets-" + (numbered ? program.substr(numbered_prefix.size()) : program);
+  for (const SaverNameRow& row : kSaverNames) {
+    if (program == row.program) return row.saver;
+  }
+  return "";
 }

@@ -13,6 +13,7 @@
 
 #include "built_programs.h"
 #include "expected.h"
+#include "saver_name.h"
 #include "shell/effect_shell.h"
 #include "shell/particle.h"
 #include "shell/rainbow.h"
@@ -86,6 +87,23 @@ TEST(ShellTable, NamesAStillFrameForEveryProgram) {
   for (std::size_t n = 0; n < kShellSettingsCount; ++n) {
     EXPECT_GE(kShellSettings[n].still_frame, 1) << kShellSettings[n].program;
   }
+}
+
+// Every program has a saver form, named as hacks are and apart from the programs: "effets-" and
+// the program's name without "effet_".
+TEST(SaverNames, GiveEachProgramItsOwnHackName) {
+  EXPECT_EQ(SaverName("effet_r1"), "effets-r1");
+  EXPECT_EQ(SaverName("effet_r16"), "effets-r16");
+  EXPECT_EQ(SaverName("effet_nc4"), "effets-nc4");
+  EXPECT_EQ(SaverName("pointeur"), "effets-pointeur");
+  EXPECT_EQ(SaverName("effets-r1"), "");  // not a program
+  std::set<std::string> savers;
+  for (std::size_t n = 0; n < kShellSettingsCount; ++n) {
+    const std::string saver = SaverName(kShellSettings[n].program);
+    EXPECT_FALSE(saver.empty()) << kShellSettings[n].program;
+    savers.insert(saver);
+  }
+  EXPECT_EQ(savers.size(), kShellSettingsCount);
 }
 
 // The start-up table that the tests hold each program to names the same programs, once each.
