@@ -5,10 +5,17 @@
 # xscreensaver's settings list. Run at build time:
 #
 #   cmake -DLIST_PROGRAM=bin/effets_list -DPROGRAMS=effet_r1:effets-r1,pointeur:effets-pointeur,...
-#         -DVERSION=1.0 -DMAN_DIR=man -DXML_DIR=xscreensaver -P describe_programs.cmake
+#         -DVERSION=1.0 -DMAN_DIR=man -DXML_DIR=xscreensaver -DDEFAULT_DELAY=16667 -P describe_programs.cmake
 #
-# PROGRAMS names each program built, with its saver form after a colon where there is one.
+# PROGRAMS names each program built, with its saver form after a colon where there is one;
+# DEFAULT_DELAY is the savers' default -delay in microseconds (platform/saver/saver.h).
 cmake_minimum_required(VERSION 3.18)
+
+if(NOT DEFAULT_DELAY MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "DEFAULT_DELAY must be the savers' default -delay in microseconds")
+endif()
+# As a rate, for the manual page: 16667 us is 60 frames a second.
+math(EXPR default_rate "(1000000 + ${DEFAULT_DELAY} / 2) / ${DEFAULT_DELAY}")
 
 execute_process(COMMAND ${LIST_PROGRAM} OUTPUT_VARIABLE table RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -64,7 +71,7 @@ function(write_saver_description program saver title summary cost)
 
   <number id=\"delay\" type=\"slider\" arg=\"--delay %\"
           _label=\"Frame rate\" _low-label=\"Low\" _high-label=\"High\"
-          low=\"0\" high=\"100000\" default=\"16667\"
+          low=\"0\" high=\"100000\" default=\"${DEFAULT_DELAY}\"
           convert=\"invert\"/>
 
   <boolean id=\"showfps\" _label=\"Show frame rate\" arg-set=\"--fps\"/>
@@ -136,7 +143,7 @@ Draw into the window named by
 or else the window manager's virtual root, or else the root window.
 .TP
 .BI \\-delay \" microseconds\"
-The least time a frame takes: 16667 (60 frames a second) unless given; 0 draws as fast as it
+The least time a frame takes: ${DEFAULT_DELAY} (${default_rate} frames a second) unless given; 0 draws as fast as it
 can. Where GLX lets it, a buffer swap also waits for the display's next refresh.
 While the window is unmapped or wholly covered, no frame is drawn at all.
 .TP

@@ -8,7 +8,15 @@ set(EFFETS_PACKAGE_MAINTAINER "effets maintainers <maintainers@users.noreply.c-s
   CACHE STRING "The Debian package's maintainer, as Name <address>")
 
 # Each program's manual page, and its saver form's own page and description for xscreensaver's
-# settings, written from the table of programs.
+# settings, written from the table of programs. The saver's default -delay is the one it runs
+# with, read from its platform's header.
+set(saver_header ${CMAKE_SOURCE_DIR}/platform/saver/saver.h)
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${saver_header})
+file(STRINGS ${saver_header} default_delay_line REGEX "kDefaultDelayMicroseconds = [0-9]+")
+if(NOT default_delay_line MATCHES "kDefaultDelayMicroseconds = ([0-9]+)")
+  message(FATAL_ERROR "${saver_header} defines no kDefaultDelayMicroseconds")
+endif()
+set(saver_default_delay ${CMAKE_MATCH_1})
 set(described_programs)
 set(manual_pages)
 set(saver_descriptions)
@@ -27,9 +35,9 @@ string(REPLACE ";" "," described_programs "${described_programs}")
 add_custom_command(OUTPUT ${compressed_manual_pages} ${saver_descriptions}
   COMMAND ${CMAKE_COMMAND} -DLIST_PROGRAM=$<TARGET_FILE:effets_list> -DPROGRAMS=${described_programs}
     -DVERSION=${PROJECT_VERSION} -DMAN_DIR=${CMAKE_BINARY_DIR}/man -DXML_DIR=${CMAKE_BINARY_DIR}/xscreensaver
-    -P ${CMAKE_CURRENT_LIST_DIR}/describe_programs.cmake
+    -DDEFAULT_DELAY=${saver_default_delay} -P ${CMAKE_CURRENT_LIST_DIR}/describe_programs.cmake
   COMMAND ${EFFETS_GZIP} -9nf ${manual_pages}
-  DEPENDS effets_list ${CMAKE_CURRENT_LIST_DIR}/describe_programs.cmake
+  DEPENDS effets_list ${CMAKE_CURRENT_LIST_DIR}/describe_programs.cmake ${saver_header}
   COMMENT "Writing the manual pages and the savers' descriptions"
   VERBATIM)
 
@@ -102,6 +110,16 @@ set(family "")
 set(family_first "")
 set(family_last "")
 set(saver_groups)
+# The group just ended, if any: "first ... last" for a family of several, or its one name.
+macro(end_saver_group)
+  if(family_first)
+    if(family_last)
+      list(APPEND saver_groups "${family_first} ... ${family_last}")
+    else()
+      list(APPEND saver_groups "${family_first}")
+    endif()
+  endif()
+endmacro()
 foreach(program IN LISTS table_order)
   set(name ${EFFETS_SAVER_NAME_${program}})
   if(NOT name)
@@ -115,24 +133,12 @@ foreach(program IN LISTS table_order)
     set(family_last ${name})
     continue()
   endif()
-  if(family_first)
-    if(family_last)
-      list(APPEND saver_groups "${family_first} ... ${family_last}")
-    else()
-      list(APPEND saver_groups "${family_first}")
-    endif()
-  endif()
+  end_saver_group()
   set(family "${name_family}")
   set(family_first ${name})
   set(family_last "")
 endforeach()
-if(family_first)
-  if(family_last)
-    list(APPEND saver_groups "${family_first} ... ${family_last}")
-  else()
-    list(APPEND saver_groups "${family_first}")
-  endif()
-endif()
+end_saver_group()
 list(JOIN saver_groups ", " saver_names_text)
 # Wrapped as a control file's lines are read: at most 72 characters.
 set(saver_paragraph "Each effect also comes as a screensaver hack for xscreensaver (${saver_names_text}), listed in its settings under its title.")

@@ -10,8 +10,8 @@
 //   -window-id ID   draw into the window ID: decimal, or hexadecimal after 0x
 //   -root           draw into the window named by $XSCREENSAVER_WINDOW, or else the window
 //                   manager's virtual root (__SWM_VROOT), or else the root window
-//   -delay US       the least time a frame takes, in microseconds (default 16667: 60 frames a
-//                   second; 0: as fast as it can)
+//   -delay US       the least time a frame takes, in microseconds (default
+//                   kDefaultDelayMicroseconds: 60 frames a second; 0: as fast as it can)
 //   -fps            show the frame rate in the bottom-left corner
 //   -display NAME   the X display to use (default: $DISPLAY)
 //   -help           print the usage and exit
@@ -43,7 +43,7 @@
 
 namespace saver {
 
-// 60 frames a second.
+// 60 frames a second. The savers' manual pages and descriptions (packaging/) read it from here.
 inline constexpr long kDefaultDelayMicroseconds = 16667;
 // Ten seconds: a longer frame is taken as a mistake.
 inline constexpr long kLongestDelayMicroseconds = 10000000;
