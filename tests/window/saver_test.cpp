@@ -15,6 +15,7 @@
 
 #include "built_programs.h"
 #include "desktop/host_window.h"
+#include "platform/glx/extensions.h"
 #include "saver_name.h"
 #include "startup_table.h"
 #include "x_session.h"
@@ -133,6 +134,29 @@ INSTANTIATE_TEST_SUITE_P(OneOfEachFamily, DestroyedHost,
                          });
 
 class OneSaver : public SaverTest, public testing::Test {};
+
+// GLX lists its extensions as words: a name that only begins or ends another is not there (the
+// saver would otherwise call a swap-interval function the server does not have).
+TEST(GlxExtensions, ANameIsListedOnlyAsAWholeWord) {
+  struct Case {
+    const char* list;
+    const char* name;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"GLX_EXT_buffer_age GLX_MESA_swap_control", "GLX_EXT_buffer_age", true},
+      {"GLX_EXT_buffer_age GLX_MESA_swap_control", "GLX_MESA_swap_control", true},
+      {"GLX_ARB_create_context GLX_EXT_swap_control GLX_SGI_video_sync", "GLX_EXT_swap_control", true},
+      {"GLX_EXT_swap_control_tear GLX_MESA_swap_control", "GLX_EXT_swap_control", false},
+      {"GLX_MESA_swap_control_tear GLX_EXT_swap_control GLX_MESA_swap_control", "GLX_MESA_swap_control", true},
+      {"XGLX_EXT_buffer_age", "GLX_EXT_buffer_age", false},
+      {"", "GLX_EXT_buffer_age", false},
+      {nullptr, "GLX_EXT_buffer_age", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ListsExtension(c.list, c.name), c.listed) << (c.list ? c.list : "(none)") << " / " << c.name;
+  }
+}
 
 TEST_F(OneSaver, TakesADecimalWindowIdAndEndsOnSigintOrSighup) {
   for (const int signal : {SIGINT, SIGHUP}) {
