@@ -1,6 +1,8 @@
 // A small static server for the pages: files under one folder, on 127.0.0.1 only. A file with
 // a compressed copy beside it (NAME.br, NAME.gz, as make-site writes them) is sent compressed to
-// a browser that accepts it, as a static host would.
+// a browser that accepts it, as a static host would. Each answer carries a validator (ETag and
+// Last-Modified, each copy its own) and no-cache: a browser keeps what it fetched, asks again on
+// every visit, and gets 304 and no body while the file is unchanged.
 //
 //   node web/serve.mjs DIR [--port N]   serves DIR until Ctrl-C and prints its address
 //                                       (N: 0 to 65535 in decimal; 0 or none: a free port)
@@ -84,7 +86,8 @@ function refuse(response, status, message, headers = {}) {
   response.end(message + '\n');
 }
 
-// An open regular file whose real path lies under realRoot, with its size; null otherwise.
+// An open regular file whose real path lies under realRoot, with its size and its stat (in
+// bigints, for the nanoseconds); null otherwise.
 // Nothing else is opened: opening a FIFO waits for a writer, holding one of Node's four file
 // threads until then, so that a few requests for it would stall every later one; a device may
 // act on being opened. O_NONBLOCK keeps the open from waiting should the name become a FIFO
@@ -96,10 +99,32 @@ async function openInside(realRoot, file) {
   const flags = constants.O_RDONLY | constants.O_NONBLOCK | constants.O_NOCTTY;
   const handle = await open(real, flags).catch(() => null);
   if (!handle) return null;
-  const info = await handle.stat().catch(() => null);
-  if (info?.isFile()) return { handle, size: info.size };
+  const info = await handle.stat({ bigint: true }).catch(() => null);
+  if (info?.isFile()) return { handle, size: Number(info.size), info };
   await handle.close().catch(() => {});
   return null;
+}
+
+// The entity tag of one file as sent: which file (inode), its size and when it last changed, to
+// the nanosecond, so that a file rewritten or replaced gets a new one; the encoding keeps a
+// compressed copy's apart from the plain file's.
+export function entityTag(info, encoding = null) {
+  const parts = [info.ino, info.size, info.mtimeNs].map((value) => value.toString(36));
+  return `"${parts.join('-')}${encoding ? `-${encoding}` : ''}"`;
+}
+
+// Whether the browser's copy, told by its conditional headers, is the one the server would send
+// (RFC 9110, 13.1.2 and 13.1.3): If-None-Match compares tags (weakly), and only without it does
+// If-Modified-Since compare dates, to the second as Last-Modified has them.
+export function stillFresh(headers, tag, modifiedMs) {
+  const noneMatch = headers['if-none-match'];
+  if (noneMatch !== undefined) {
+    if (noneMatch.trim() === '*') return true;
+    const opaque = (one) => one.trim().replace(/^W\//, '');
+    return noneMatch.split(',').some((one) => opaque(one) === opaque(tag));
+  }
+  const since = Date.parse(headers['if-modified-since'] ?? '');
+  return Number.isFinite(since) && Math.floor(modifiedMs / 1000) * 1000 <= since;
 }
 
 async function answer(realRoot, hosts, request, response) {
@@ -130,19 +155,34 @@ async function answer(realRoot, hosts, request, response) {
       break;
     }
   }
-  const { handle, size } = sent;
+  const { handle, size, info } = sent;
   // A client that left while the file was opened gets nothing; its file is closed all the same.
   if (response.destroyed) {
     await handle.close().catch(() => {});
+    return;
+  }
+  // no-cache: kept, but asked about again before each use, so that a page and the programs it
+  // loads are never of two different builds of the site.
+  const tag = entityTag(info, encoding);
+  const modifiedMs = Number(info.mtimeMs);
+  const validators = {
+    ETag: tag,
+    'Last-Modified': new Date(modifiedMs).toUTCString(),
+    Vary: 'Accept-Encoding',
+    'Cache-Control': 'no-cache',
+    'X-Content-Type-Options': 'nosniff',
+  };
+  if (stillFresh(request.headers, tag, modifiedMs)) {
+    await handle.close().catch(() => {});
+    response.writeHead(304, validators);
+    response.end();
     return;
   }
   response.writeHead(200, {
     'Content-Type': contentTypes[extname(file)] ?? 'application/octet-stream',
     'Content-Length': size,
     ...(encoding ? { 'Content-Encoding': encoding } : {}),
-    Vary: 'Accept-Encoding',
-    'Cache-Control': 'no-cache',
-    'X-Content-Type-Options': 'nosniff',
+    ...validators,
   });
   if (request.method === 'HEAD') {
     await handle.close().catch(() => {});

@@ -1,10 +1,12 @@
 // The pages' server: the right types (browsers compile WebAssembly only when it comes as
 // application/wasm), folders' index pages, nothing from outside the served folder, only for
-// its own address, no descriptor kept for clients that leave, and a file's compressed copy to
-// the browsers that accept it.
+// its own address, no descriptor kept for clients that leave, a file's compressed copy to the
+// browsers that accept it, and a validator with each answer, so that a revisit costs a 304.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, realpathSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import {
+  existsSync, mkdirSync, mkdtempSync, readdirSync, realpathSync, renameSync, rmSync, statSync, symlinkSync, utimesSync, writeFileSync,
+} from 'node:fs';
 import { request } from 'node:http';
 import { connect, createServer as createSocketServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -99,6 +101,12 @@ function ask(method, path, host = `127.0.0.1:${port}`, to = port) {
 function askEncoded(method, path, acceptEncoding) {
   const accept = acceptEncoding === undefined ? '' : `Accept-Encoding: ${acceptEncoding}\r\n`;
   return exchange(`${method} ${path} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n${accept}Connection: close\r\n\r\n`);
+}
+
+// A request with these header lines besides Host and Connection.
+function askWith(method, path, headers = {}) {
+  const lines = Object.entries(headers).map(([name, value]) => `${name}: ${value}\r\n`).join('');
+  return exchange(`${method} ${path} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n${lines}Connection: close\r\n\r\n`);
 }
 
 const decoders = { br: brotliDecompressSync, gzip: gunzipSync };
@@ -379,5 +387,119 @@ test('a FIFO or a socket in the folder is no file: it is not found, at once, and
   } finally {
     served.child?.kill('SIGKILL'); // a server stuck opening the FIFO may not end on TERM
     sockets.close();
+  }
+});
+
+// The three forms of the gallery page and the Accept-Encoding that asks for each.
+const forms = [['plain', 'identity'], ['gzip', 'gzip'], ['br', 'br']];
+
+test('each answer carries a validator of its own form and no-cache; a matching one gets 304 and no body', async () => {
+  const tags = new Set();
+  for (const [form, accept] of forms) {
+    const first = await askWith('GET', '/index.html', { 'Accept-Encoding': accept });
+    assert.equal(first.status, 200, form);
+    assert.equal(first.headers['content-encoding'], form === 'plain' ? undefined : form, form);
+    assert.match(first.headers.etag ?? '', /^"[^"]+"$/, `${form}: a strong entity tag`);
+    assert.equal(first.headers['cache-control'], 'no-cache', form);
+    assert.match(first.headers.vary ?? '', /accept-encoding/i, form);
+    const copy = join(root, form === 'plain' ? 'index.html' : `index.html.${form === 'gzip' ? 'gz' : 'br'}`);
+    const modified = Math.floor(statSync(copy).mtimeMs / 1000) * 1000;
+    assert.equal(Date.parse(first.headers['last-modified']), modified, `${form}: the time of the file sent`);
+    tags.add(first.headers.etag);
+
+    const { etag } = first.headers;
+    const lastModified = first.headers['last-modified'];
+    // Conditional headers, and whether the copy the browser holds is still the one sent.
+    const cases = [
+      [{ 'If-None-Match': etag }, true],
+      [{ 'If-None-Match': `W/${etag}` }, true],
+      [{ 'If-None-Match': `"other", ${etag}` }, true],
+      [{ 'If-None-Match': '*' }, true],
+      [{ 'If-None-Match': '"other"' }, false],
+      [{ 'If-None-Match': etag.replace(/"$/, 'x"') }, false],
+      [{ 'If-Modified-Since': lastModified }, true],
+      [{ 'If-Modified-Since': new Date(modified + 60_000).toUTCString() }, true],
+      [{ 'If-Modified-Since': new Date(modified - 1000).toUTCString() }, false],
+      [{ 'If-Modified-Since': 'yesterday' }, false],
+      // The tag decides when both are sent.
+      [{ 'If-None-Match': '"other"', 'If-Modified-Since': lastModified }, false],
+    ];
+    for (const method of ['GET', 'HEAD']) {
+      for (const [conditions, fresh] of cases) {
+        const label = `${form} ${method} ${JSON.stringify(conditions)}`;
+        const again = await askWith(method, '/index.html', { 'Accept-Encoding': accept, ...conditions });
+        if (fresh) {
+          assert.equal(again.status, 304, label);
+          assert.equal(again.body.length, 0, label);
+          assert.equal(again.headers.etag, etag, label);
+          assert.equal(again.headers['cache-control'], 'no-cache', label);
+          assert.match(again.headers.vary ?? '', /accept-encoding/i, label);
+          assert.equal(again.headers['content-length'], undefined, label);
+        } else {
+          assert.equal(again.status, 200, label);
+          assert.equal(Number(again.headers['content-length']), method === 'GET' ? again.body.length : first.body.length, label);
+          if (method === 'GET') assert.deepEqual(again.body, first.body, label);
+        }
+      }
+    }
+  }
+  assert.equal(tags.size, forms.length, `one tag for each form: ${[...tags].join(' ')}`);
+  // A tag of one form does not stand for another: a browser that held the gzip copy and now
+  // accepts brotli gets the brotli copy.
+  const gzipTag = (await askWith('HEAD', '/index.html', { 'Accept-Encoding': 'gzip' })).headers.etag;
+  for (const accept of ['br', 'identity']) {
+    const other = await askWith('GET', '/index.html', { 'Accept-Encoding': accept, 'If-None-Match': gzipTag });
+    assert.equal(other.status, 200, accept);
+    assert.ok(other.body.length > 0, accept);
+  }
+});
+
+test('a file changed since the browser\'s copy is sent whole, with its new validator', async () => {
+  const name = 'changing.js';
+  const path = join(root, name);
+  const text = (n) => `var version = ${n};\n`;
+  // A time in the past, whole seconds, so that a later one is surely later.
+  const then = new Date(Math.floor(Date.now() / 1000) * 1000 - 3_600_000);
+  writeFileSync(path, text(1));
+  writeFileSync(`${path}.gz`, gzipSync(text(1)));
+  utimesSync(path, then, then);
+  utimesSync(`${path}.gz`, then, then);
+  // How the file changes, the form asked for, and the text then sent.
+  const changes = [
+    ['rewritten longer, at the same time', 'identity', () => {
+      writeFileSync(path, text(100));
+      utimesSync(path, then, then);
+    }, text(100)],
+    ['rewritten at the same size, a second later', 'identity', () => {
+      writeFileSync(path, text(200));
+      const later = new Date(then.getTime() + 1000);
+      utimesSync(path, later, later);
+    }, text(200)],
+    // As the site is put in place: a new file by the old one's name, of its size and time.
+    ['replaced by another file of the same size and time', 'identity', () => {
+      const { atime, mtime } = statSync(path);
+      writeFileSync(`${path}.new`, text(300));
+      utimesSync(`${path}.new`, atime, mtime);
+      renameSync(`${path}.new`, path);
+    }, text(300)],
+    ['its gzip copy rewritten a second later', 'gzip', () => {
+      writeFileSync(`${path}.gz`, gzipSync(text(400)));
+      const later = new Date(then.getTime() + 2000);
+      utimesSync(`${path}.gz`, later, later);
+    }, text(400)],
+  ];
+  for (const [change, accept, make, expected] of changes) {
+    const before = await askWith('GET', `/${name}`, { 'Accept-Encoding': accept });
+    assert.equal(before.status, 200, change);
+    const held = { 'If-None-Match': before.headers.etag, 'If-Modified-Since': before.headers['last-modified'] };
+    assert.equal((await askWith('GET', `/${name}`, { 'Accept-Encoding': accept, ...held })).status, 304, change);
+    make();
+    const after = await askWith('GET', `/${name}`, { 'Accept-Encoding': accept, ...held });
+    assert.equal(after.status, 200, change);
+    assert.notEqual(after.headers.etag, before.headers.etag, change);
+    const body = accept === 'gzip' ? gunzipSync(after.body) : after.body;
+    assert.equal(body.toString(), expected, change);
+    const next = await askWith('GET', `/${name}`, { 'Accept-Encoding': accept, 'If-None-Match': after.headers.etag });
+    assert.equal(next.status, 304, `${change}: then its new tag`);
   }
 });
