@@ -9,7 +9,8 @@
 // shows its program's source under the picture, and links to the shared pieces it includes,
 // each on a page of its own; the sources are highlighted here, so the pages load no script for it.
 // Each text file and program gets its gzip and brotli copies beside it (NAME.gz, NAME.br), for a
-// server that sends them to browsers that accept them.
+// server that sends them to browsers that accept them. The pages share one loader of the
+// programs, loader.js, made of the web build's NAME.js, which differ only in their program's name.
 import { existsSync } from 'node:fs';
 import { access, copyFile, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { dirname, extname, join } from 'node:path';
@@ -126,7 +127,7 @@ async function readFlashing() {
 
 function effectPage(effect, previous, next, source) {
   const preload = [
-    `<link rel="preload" href="${html(effect.name)}.js" as="script">`,
+    `<link rel="preload" href="${sharedLoader}" as="script">`,
     `<link rel="preload" href="${html(effect.name)}.wasm" as="fetch" type="application/wasm" crossorigin>`,
   ];
   const description = `${effect.title}: ${effect.summary}. A small OpenGL 1.1 effect live in the page, with its C++ source.`;
@@ -180,6 +181,37 @@ ${sourceBlock(source.path, source.text)}
 </body>
 </html>
 `;
+}
+
+// The programs' loaders (Emscripten's NAME.js) are alike but for the name of their program's
+// .wasm, so the site keeps one, which every page loads and a browser keeps from one page to the
+// next; its program's name is the neutral one below, and each page's Module.locateFile (effect.js)
+// gives its own. A loader that differed in anything more would not fit the others' programs
+// (Emscripten names the calls between the two as it links), so then no site is written.
+const sharedLoader = 'loader.js';
+const neutralProgram = 'program.wasm';
+
+// The one loader, from the web build's NAME.js of each effect.
+async function readSharedLoader(names, programs) {
+  let shared = null;
+  for (const name of names) {
+    const path = join(programs, `${name}.js`);
+    const text = await readFile(path, 'utf8').catch((error) => {
+      if (error.code === 'ENOENT') fail(`the web build made no ${name}.js in ${programs}`);
+      throw error;
+    });
+    const own = JSON.stringify(`${name}.wasm`);
+    const named = text.split(own).length - 1;
+    if (named !== 1) fail(`${path} names ${own} ${named} times, not once: the pages cannot share it`);
+    const loader = text.replace(own, JSON.stringify(neutralProgram));
+    if (shared === null) {
+      shared = { name, loader };
+    } else if (loader !== shared.loader) {
+      fail(`the loaders ${shared.name}.js and ${name}.js in ${programs} differ in more than their program's name, ` +
+        'so the pages cannot share one; build them with the same link options (platform/web/CMakeLists.txt)');
+    }
+  }
+  return shared?.loader ?? null;
 }
 
 // A header's opening comment, its first paragraph, as one line.
@@ -340,7 +372,9 @@ async function main() {
   const flashing = await readFlashing();
   const effects = (options.names.length ? table.filter((effect) => options.names.includes(effect.name)) : table)
     .map((effect) => ({ ...effect, flashes: flashing.has(effect.name) }));
+  const loader = await readSharedLoader(effects.map((effect) => effect.name), options.programs);
   await mkdir(join(options.out, 'gallery'), { recursive: true });
+  if (loader !== null) await writeFile(join(options.out, sharedLoader), loader);
   const pieces = new Set();
   for (const file of ['effets.css', 'effect.js', 'gallery.js']) {
     await copyFile(join(here, 'site', file), join(options.out, file));
@@ -352,10 +386,8 @@ async function main() {
     await writeFile(join(options.out, script), code);
   }
   for (const [n, effect] of effects.entries()) {
-    for (const suffix of ['.js', '.wasm']) {
-      await copyOrSay(join(options.programs, effect.name + suffix), join(options.out, effect.name + suffix),
-        `the web build made no ${effect.name}${suffix} in ${options.programs}`);
-    }
+    await copyOrSay(join(options.programs, `${effect.name}.wasm`), join(options.out, `${effect.name}.wasm`),
+      `the web build made no ${effect.name}.wasm in ${options.programs}`);
     for (const still of stillFiles(effect.name)) {
       await copyOrSay(join(options.stills, still), join(options.out, 'gallery', still),
         `no still ${still} in ${options.stills} (./effets gallery makes them)`);

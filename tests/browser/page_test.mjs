@@ -2,7 +2,8 @@
 // drawing size, where the program draws at the new size; a browser without WebGL, where the
 // page and the gallery say so and keep the still; reduced motion, where the page waits for a
 // click; an effect that flashes over WCAG 2.3.1's threshold, which says so and waits likewise;
-// and the program's source under the picture, laid out once the effect's first frame is shown.
+// the program's source under the picture, laid out once the effect's first frame is shown; and
+// a revisit, which costs the server's 304s and no file again whole.
 //
 //   node tests/browser/page_test.mjs --browser chromium|firefox --site DIR --bin DIR
 import assert from 'node:assert/strict';
@@ -173,7 +174,7 @@ describe(`the views, in ${engine}`, { concurrency: 1 }, () => {
       const fetched = requests.filter((url) => !/^(about|data):/.test(url));
       assert.deepEqual(fetched.filter((url) => !url.startsWith(siteUrl)), []);
       const loaded = fetched.map((url) => url.slice(siteUrl.length)).sort();
-      assert.deepEqual(loaded, [`${effect}.html`, `${effect}.js`, `${effect}.wasm`, 'effect.js', 'effets.css'].sort());
+      assert.deepEqual(loaded, [`${effect}.html`, 'loader.js', `${effect}.wasm`, 'effect.js', 'effets.css'].sort());
     } finally {
       await page.close();
     }
@@ -385,6 +386,87 @@ describe(`an effect that flashes, in ${engine}`, { concurrency: 1 }, () => {
         (name) => document.querySelector(`.card[data-program="${name}"] iframe`)?.contentWindow.Module?.effetsFrame >= 3,
         { timeout: loadCeiling, polling: 100 }, flashing);
       assert.equal(new URL(page.url()).pathname, '/index.html');
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('no console error, failed request or uncaught exception', () => {
+    assert.deepEqual(errors, []);
+  });
+});
+
+// A revisit, and a second effect's page, in a browser that keeps what it fetched: nothing comes
+// again whole but the new page's own program. The server's answers are counted as it sends them;
+// the browser's Resource Timing says how many bytes each file cost.
+describe(`a revisit, in ${engine}`, { concurrency: 1 }, () => {
+  let browser;
+  let closeBrowser;
+  const errors = [];
+  let answers = [];
+  const count = (request, response) => {
+    response.on('finish', () => answers.push({ path: new URL(request.url, 'http://host').pathname.slice(1), status: response.statusCode }));
+  };
+  before(async () => {
+    // A browser of its own, so that its cache begins empty.
+    ({ browser, close: closeBrowser } = await launchBrowser(engine));
+    server.on('request', count);
+  });
+  after(() => {
+    server.off('request', count);
+    return closeBrowser?.();
+  });
+
+  // Opens the address, waits for the program's first frame; the files it fetched, each with the
+  // bytes it cost and its size; and the server's answers meanwhile.
+  async function visit(page, address) {
+    answers = [];
+    await page.goto(address);
+    await page.waitForFunction(() => window.Module?.effetsFrame >= 1, { timeout: loadCeiling, polling: 50 });
+    const fetched = await page.evaluate(() => performance.getEntriesByType('resource').concat(performance.getEntriesByType('navigation'))
+      .map((entry) => ({ path: new URL(entry.name).pathname.slice(1) || 'index.html', transferSize: entry.transferSize, encodedBodySize: entry.encodedBodySize })));
+    return { fetched, answers: [...answers] };
+  }
+
+  const pageFiles = (name) => [`${name}.html`, 'loader.js', `${name}.wasm`, 'effect.js', 'effets.css'];
+  const cost = (visited, path) => visited.fetched.find((entry) => entry.path === path);
+
+  test('the second visit of a page and the next effect\'s page fetch nothing again whole but the new program', async () => {
+    const page = await browser.newPage();
+    try {
+      collectErrors(page, errors);
+      const address = `${siteUrl}${effect}.html?ms=${msPerFrame}`;
+      const first = await visit(page, address);
+      // Each file's size as sent (compressed) on the first visit, which it cost in full then.
+      const whole = {};
+      for (const path of pageFiles(effect)) {
+        assert.ok(first.answers.some((answer) => answer.path === path && answer.status === 200), `${path} on the first visit`);
+        const { transferSize, encodedBodySize } = cost(first, path);
+        assert.ok(encodedBodySize > 0 && transferSize >= encodedBodySize, `${path} cost ${transferSize} bytes of ${encodedBodySize} on the first visit`);
+        whole[path] = encodedBodySize;
+      }
+      // What the browser says a file cost: Chromium counts a 304's headers alone; Firefox counts
+      // a revalidated file's body as if it had come again, so there the server's count decides.
+      const cheaper = (visited, path, when) => {
+        if (engine === 'firefox') return;
+        const { transferSize } = cost(visited, path);
+        assert.ok(transferSize < whole[path], `${path} cost ${transferSize} bytes ${when}, ${whole[path]} whole`);
+      };
+
+      // The page again: each file is asked about (the page itself surely), and not one is sent.
+      const again = await visit(page, address);
+      assert.deepEqual(again.answers.filter((answer) => answer.status !== 304), [], 'answers other than 304 on the second visit');
+      assert.ok(again.answers.some((answer) => answer.path === `${effect}.html`), 'the page is asked about again');
+      for (const path of pageFiles(effect)) cheaper(again, path, 'on the second visit');
+
+      // The next effect's page: its own page and program come whole, the loader and the rest not.
+      const next = await page.$eval('a[rel="next"]', (link) => link.getAttribute('href'));
+      const name = next.replace(/\.html$/, '');
+      assert.notEqual(name, effect, 'the site has a second effect');
+      const second = await visit(page, `${siteUrl}${next}?ms=${msPerFrame}`);
+      const sentWhole = second.answers.filter((answer) => answer.status === 200).map((answer) => answer.path).sort();
+      assert.deepEqual(sentWhole, [`${name}.html`, `${name}.wasm`].sort());
+      for (const path of ['loader.js', 'effect.js', 'effets.css']) cheaper(second, path, 'on the next page');
     } finally {
       await page.close();
     }

@@ -357,6 +357,8 @@
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     onAbort: (what) => fail(`the program stopped: ${what}`),
+    // The loader is every page's (make-site.mjs): its program is this page's.
+    locateFile: (file, folder) => folder + (file.endsWith('.wasm') ? `${program}.wasm` : file),
     effetsWindowCreated: () => {
       windowSize = { width: canvas.width, height: canvas.height };
       if (query.get('view') === 'window' && !embedded) setView('full-window');
@@ -417,8 +419,8 @@
     if (status && !embedded) report();
     if (embedded) watchQuietly();
     const loader = document.createElement('script');
-    loader.src = `${program}.js`;
-    loader.onerror = () => fail(`${program}.js could not be loaded`);
+    loader.src = 'loader.js';
+    loader.onerror = () => fail('the loader of the programs, loader.js, could not be loaded');
     document.body.appendChild(loader);
   }
 
