@@ -266,18 +266,60 @@ describe(`an effect's controls, in ${engine}`, { concurrency: 1 }, () => {
     }
   });
 
-  test('keys act on the page and its own controls, not on a link; Space on a control is the pause', async () => {
+  // Single-key shortcuts act only where the focus is the page's, the picture's or one of its
+  // own controls (WCAG 2.1.4): on a link or the source box a key is theirs, or a screen reader's.
+  const notOurs = ['header a.home', 'header nav a[rel="next"]', 'h1 a', 'pre.source-code'];
+  const shortcuts = [' ', '.', 'r', '-', '_', '=', '+', 'w', 'f', 'W', 'F'];
+  test('keys act on the page and its own controls, not on a link or the source; Space on a control is the pause', async () => {
     const page = await open('');
     try {
-      await waitFor(page, () => window.Module?.effetsFrame >= 1);
+      await waitFor(page, () => window.Module?.effetsFrame >= 1 && !document.body.classList.contains('source-later'));
       await page.focus('[data-control="step"]');
       await page.keyboard.press(' ');
       await waitFor(page, () => window.Module.effetsStopped);
       assert.deepEqual(await page.evaluate(() => [window.Module.effets.paused, window.Module.effets.steps]), [true, 0]);
-      await page.focus('header nav a');
-      for (const key of [' ', '.', '=', 'w']) await page.keyboard.press(key);
-      assert.deepEqual(await page.evaluate(() => ({ ...window.Module.effets, view: document.body.classList.contains('full-view') })),
-        { msPerFrame: null, stopAtFrame: null, paused: true, speed: 1, steps: 0, view: false });
+      // A restart would load the page again, and lose this.
+      await page.evaluate(() => { window.notReloaded = true; });
+      const untouched = async () => page.evaluate(() => ({
+        ...window.Module.effets,
+        frame: window.Module.effetsFrame,
+        view: document.body.classList.contains('full-view'),
+        fullScreen: document.fullscreenElement !== null,
+        notReloaded: window.notReloaded,
+      }));
+      const before = await untouched();
+      assert.deepEqual(before, { msPerFrame: null, stopAtFrame: null, paused: true, speed: 1, steps: 0, frame: before.frame,
+        view: false, fullScreen: false, notReloaded: true });
+      for (const target of notOurs) {
+        await page.focus(target);
+        for (const key of shortcuts) await page.keyboard.press(key);
+        await animationFrames(page, 5);
+        assert.deepEqual(await untouched(), before, `keys on ${target}`);
+        assert.ok(await page.$eval(target, (element) => element === document.activeElement), `the focus stayed on ${target}`);
+      }
+      // The same keys on the picture do act: W and F open a full view, Escape leaves it.
+      for (const key of ['w', 'f']) {
+        await page.focus('#canvas');
+        await page.keyboard.press(key);
+        await waitFor(page, () => document.body.classList.contains('full-view'));
+        await page.keyboard.press('Escape');
+        await waitFor(page, () => !document.body.classList.contains('full-view') && !document.fullscreenElement);
+      }
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('each control shows its key beside its name', async () => {
+    const page = await open('');
+    try {
+      const shown = await page.$$eval('.toolbar button, #exit-view', (buttons) => buttons.map((button) => {
+        const key = button.querySelector('kbd');
+        const box = key?.getBoundingClientRect();
+        return [button.dataset.control ?? button.dataset.view ?? button.id, key?.textContent, button.id === 'exit-view' || box?.width > 0];
+      }));
+      assert.deepEqual(shown, [['exit-view', 'Esc', true], ['pause', 'Space', true], ['step', '.', true], ['restart', 'R', true],
+        ['slower', '-', true], ['faster', '+', true], ['full-window', 'W', true], ['full-screen', 'F', true]]);
     } finally {
       await page.close();
     }
