@@ -2,9 +2,10 @@
 //
 //   node web/make-site.mjs --table FILE --programs DIR --stills DIR --out DIR [NAME...]
 //
-// --table: the shell's table of programs as `effets_list` prints it (name, title, summary,
-// tab-separated); --programs: the web build's NAME.js and NAME.wasm; --stills: NAME.png for the
-// gallery. With names, only those effects get pages; otherwise every effect in the table does.
+// --table: the shell's table of programs as `effets_list --pages` prints it (name, title, summary,
+// window width and height, tab-separated); --programs: the web build's NAME.js and NAME.wasm;
+// --stills: NAME.png for the gallery. With names, only those effects get pages; otherwise every
+// effect in the table does.
 // Everything the pages need is in the site: it has no link outside itself. Each effect's page
 // shows its program's source under the picture, and links to the shared pieces it includes,
 // each on a page of its own; the sources are highlighted here, so the pages load no script for it.
@@ -54,15 +55,18 @@ function readArguments(argv) {
   return options;
 }
 
-// The table's rows as { name, title, summary }.
+// The table's rows as { name, title, summary, width, height }.
 function parseTable(text) {
+  const side = (field) => (/^[1-9][0-9]{0,3}$/.test(field ?? '') ? Number(field) : null);
   return text
     .split('\n')
     .filter((line) => line.trim() !== '')
     .map((line) => {
-      const [name, title, summary] = line.split('\t');
-      if (!/^[a-z0-9_]+$/.test(name ?? '') || !title || !summary) fail(`odd line in the table of programs: '${line}'`);
-      return { name, title, summary };
+      const [name, title, summary, width, height, ...rest] = line.split('\t');
+      if (!/^[a-z0-9_]+$/.test(name ?? '') || !title || !summary || !side(width) || !side(height) || rest.length) {
+        fail(`odd line in the table of programs (effets_list --pages prints it): '${line}'`);
+      }
+      return { name, title, summary, width: side(width), height: side(height) };
     });
 }
 
@@ -125,6 +129,13 @@ async function readFlashing() {
   return new Set(Object.keys(effects).filter((name) => effects[name].overThreshold));
 }
 
+// The picture's place on its page is the window's size, shrunk to fit the screen (effets.css),
+// laid out before the program runs so that nothing moves when it starts.
+const windowSizeStyle = (effect) => `--window-width: ${effect.width}; --window-height: ${effect.height}`;
+// The still in the picture's place, where the effect does not start at once: the sharper copy
+// for a larger window or screen.
+const stillPageSet = (name) => `gallery/${name}.webp 300w, gallery/${name}-600.webp 600w`;
+
 function effectPage(effect, previous, next, source) {
   const preload = [
     `<link rel="preload" href="${sharedLoader}" as="script">`,
@@ -143,9 +154,9 @@ function effectPage(effect, previous, next, source) {
 <main>
   <h1><a href="#source" title="Its source, below">${html(effect.title)}</a></h1>
   <p class="summary">${html(effect.summary)} <code>${html(effect.name)}</code></p>
-${effect.flashes ? `  <p class="flash-warning" id="flash-warning">${flashWarning}: it starts when you ask.</p>\n` : ''}  <div class="stage">
-    <canvas id="canvas" tabindex="-1" role="img" aria-label="${html(effect.title)}: ${html(effect.summary)}"></canvas>
-    <img id="still" class="still" data-src="gallery/${html(effect.name)}.webp" alt="a still of ${html(effect.title)}" width="300" height="300" hidden>
+${effect.flashes ? `  <p class="flash-warning" id="flash-warning">${flashWarning}: it starts when you ask.</p>\n` : ''}  <div class="stage" style="${windowSizeStyle(effect)}">
+    <canvas id="canvas" width="${effect.width}" height="${effect.height}" tabindex="-1" role="img" aria-label="${html(effect.title)}: ${html(effect.summary)}"></canvas>
+    <img id="still" class="still" data-src="gallery/${html(effect.name)}.webp" data-srcset="${html(stillPageSet(effect.name))}" sizes="${effect.width}px" alt="a still of ${html(effect.title)}" width="${effect.width}" height="${effect.height}" hidden>
     <div id="notice" class="notice" role="alert" hidden></div>
     <button type="button" class="exit-view" id="exit-view" title="Back to the page (Escape)">Exit full view <kbd>Esc</kbd></button>
   </div>
@@ -244,9 +255,10 @@ ${files.map(({ path, text }) => sourceBlock(path, text)).join('\n')}
 }
 
 // How wide a card's still is shown, as effets.css lays the cards out: columns at least 13rem
-// wide with 1rem between them, in a page at most 72rem wide with 1.5rem on either side.
+// wide with 1rem between them, in a page at most 72rem wide with 1.5rem on either side; on a
+// phone, two columns with 0.75rem between them and 1rem on either side.
 const stillShownSize = ['(min-width: 72rem) 13rem', '(min-width: 58rem) calc((100vw - 6rem) / 4)',
-  '(min-width: 44rem) calc((100vw - 5rem) / 3)', '(min-width: 30rem) calc((100vw - 4rem) / 2)', 'calc(100vw - 3rem)'].join(', ');
+  '(min-width: 44rem) calc((100vw - 5rem) / 3)', '(min-width: 30rem) calc((100vw - 4rem) / 2)', 'calc((100vw - 2.75rem) / 2)'].join(', ');
 
 function galleryPage(effects) {
   const cards = effects

@@ -454,9 +454,10 @@ describe(`on a phone, in ${engine}`, { concurrency: 1, skip: engine !== 'chromiu
       await waitFor(page, (size) => window.Module.effetsReshapeWidth === size[0] && window.Module.effetsReshapeHeight === size[1],
         [phone.width * phone.deviceScaleFactor, phone.height * phone.deviceScaleFactor]);
       await expectOnlyVisibleFocus(page);
+      // Back in the window view: the window's 300 CSS pixels, drawn at the phone's pixel ratio.
       await page.tap('#exit-view');
-      await waitFor(page, () => !document.body.classList.contains('full-view') &&
-        window.Module.effetsReshapeWidth === 300 && window.Module.effetsReshapeHeight === 300);
+      await waitFor(page, (side) => !document.body.classList.contains('full-view') &&
+        window.Module.effetsReshapeWidth === side && window.Module.effetsReshapeHeight === side, 300 * phone.deviceScaleFactor);
       assert.ok(await sidewaysScroll(page) <= 0);
     } finally {
       await page.close();

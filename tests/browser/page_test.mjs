@@ -286,6 +286,34 @@ describe(`with reduced motion, in ${engine}`, { concurrency: 1 }, () => {
     }
   });
 
+  // The page that waits shows the still in the picture's place, at the size the picture then
+  // takes: exotic's 500 × 500 window.
+  const noExotic = !existsSync(join(site, 'exotic.html')) && 'no exotic.html in this site';
+  test('its still is laid out at the window\'s size, where the picture then comes', { skip: noExotic }, async () => {
+    const page = await browser.newPage();
+    try {
+      collectErrors(page, errors);
+      const viewport = { width: 1280, height: 800, deviceScaleFactor: 1 };
+      await page.setViewport(viewport);
+      await page.goto(`${siteUrl}exotic.html`);
+      await page.waitForFunction(() => {
+        const still = document.getElementById('still');
+        return !still.hidden && still.complete && still.naturalWidth > 0;
+      }, { timeout: loadCeiling, polling: 50 });
+      const box = (selector) => page.$eval(selector, (element) => {
+        const { left, top, width, height } = element.getBoundingClientRect();
+        return { left, top: top + scrollY, width, height };
+      });
+      const still = await box('#still');
+      const side = shownWidth([500, 500], viewport);
+      assert.deepEqual([still.width, still.height], [side, side]);
+      await startsOnClick(page);
+      assert.deepEqual(await box('#canvas'), still);
+    } finally {
+      await page.close();
+    }
+  });
+
   test('the gallery starts an effect on a click, not on a resting pointer', async () => {
     const page = await browser.newPage();
     try {
@@ -471,6 +499,124 @@ describe(`a revisit, in ${engine}`, { concurrency: 1 }, () => {
       await page.close();
     }
   });
+
+  test('no console error, failed request or uncaught exception', () => {
+    assert.deepEqual(errors, []);
+  });
+});
+
+// Two windows of the collection: a release effect's 300 × 300 and a scene's 500 × 500.
+const windows = { effet_r1: [300, 300], exotic: [500, 500] };
+const phoneUpright = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true };
+const phoneOnItsSide = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true };
+
+// The picture's shown width in CSS pixels, as effets.css lays it out: the window's width, shrunk
+// to the page (less 1rem of margin each side on a screen up to 30rem wide, 1.5rem otherwise) and
+// to the screen's height less 2rem.
+function shownWidth([width, height], viewport) {
+  const margins = viewport.width <= 480 ? 32 : 48;
+  return Math.min(width, viewport.width - margins, ((viewport.height - 32) * width) / height);
+}
+
+describe(`the layout, in ${engine}`, { concurrency: 1 }, () => {
+  let browser;
+  let closeBrowser;
+  const errors = [];
+
+  before(async () => {
+    ({ browser, close: closeBrowser } = await launchBrowser(engine));
+  });
+  after(() => closeBrowser?.());
+
+  // Where the picture, the controls and the lines under them are, from the page's first layout
+  // (the document parsed, the program not yet run) to its first second of frames with the
+  // status line filled in; and in Chromium, the layout shift it reports over that time.
+  const screens = { desktop: { width: 1280, height: 800, deviceScaleFactor: 1 }, phone: phoneUpright };
+  for (const [name, windowSize] of Object.entries(windows)) {
+    for (const [screen, viewport] of Object.entries(screens)) {
+      test(`${name}'s page holds still from its first layout to its first frames, on a ${screen}`, async () => {
+        const page = await browser.newPage();
+        try {
+          collectErrors(page, errors);
+          await page.setViewport(viewport);
+          await page.evaluateOnNewDocument(() => {
+            const places = () => [...document.querySelectorAll('.stage, .toolbar button, #status, .hint')].map((element) => {
+              const box = element.getBoundingClientRect();
+              return [element.className || element.id, box.left, box.top + scrollY, box.width, box.height];
+            });
+            window.placesNow = places;
+            window.layoutShift = null;
+            if (PerformanceObserver.supportedEntryTypes?.includes('layout-shift')) {
+              window.layoutShift = 0;
+              new PerformanceObserver((entries) => {
+                for (const shift of entries.getEntries()) if (!shift.hadRecentInput) window.layoutShift += shift.value;
+              }).observe({ type: 'layout-shift', buffered: true });
+            }
+            addEventListener('DOMContentLoaded', () => {
+              const canvas = document.getElementById('canvas');
+              window.firstLayout = {
+                places: places(), programRan: window.Module?.effetsFrame !== undefined, canvas: [canvas.width, canvas.height],
+              };
+            });
+          });
+          await page.goto(`${siteUrl}${name}.html`);
+          await page.waitForFunction(() => window.Module?.effetsFrame >= 3 && / fps · /.test(document.getElementById('status').textContent) &&
+            !document.body.classList.contains('source-later'), { timeout: loadCeiling, polling: 50 });
+          // Two animation frames: whatever the last change moved is laid out and reported.
+          await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+          const seen = await page.evaluate(() => ({
+            first: window.firstLayout, places: window.placesNow(), layoutShift: window.layoutShift,
+            program: [window.Module.effetsWidth, window.Module.effetsHeight],
+          }));
+          assert.equal(seen.first.programRan, false, 'the program ran before the document was parsed: nothing was measured');
+          assert.deepEqual(seen.first.canvas, windowSize, 'the canvas in the page is not at the window\'s size');
+          assert.deepEqual(seen.program, windowSize);
+          assert.deepEqual(seen.places, seen.first.places);
+          if (engine === 'chromium') assert.equal(seen.layoutShift, 0);
+        } finally {
+          await page.close();
+        }
+      });
+    }
+  }
+
+  // A phone held upright and on its side: the picture fits the screen whole, and its drawing
+  // buffer is its shown size times the pixel ratio, which the program reshaped to.
+  for (const [held, viewport] of [['upright', phoneUpright], ['on its side', phoneOnItsSide]]) {
+    for (const [name, windowSize] of Object.entries(windows)) {
+      test(`${name} on a phone held ${held} fits the screen and is drawn at its pixel ratio`, async () => {
+        const page = await browser.newPage();
+        try {
+          collectErrors(page, errors);
+          await page.setViewport(viewport);
+          await runToStop(page, `${siteUrl}${name}.html?ms=${msPerFrame}&stop=${frame}`);
+          await page.$eval('#canvas', (canvas) => canvas.scrollIntoView({ block: 'nearest' }));
+          const seen = await page.evaluate(() => {
+            const box = canvas.getBoundingClientRect();
+            return {
+              box: { left: box.left, top: box.top, right: box.right, bottom: box.bottom, width: box.width, height: box.height },
+              ratio: devicePixelRatio, screen: [innerWidth, innerHeight],
+              buffer: [canvas.width, canvas.height],
+              reshaped: [window.Module.effetsReshapeWidth, window.Module.effetsReshapeHeight],
+            };
+          });
+          const width = shownWidth(windowSize, viewport);
+          const height = (width * windowSize[1]) / windowSize[0];
+          assert.equal(seen.ratio, viewport.deviceScaleFactor);
+          assert.ok(Math.abs(seen.box.width - width) < 0.5 && Math.abs(seen.box.height - height) < 0.5,
+            `shown at ${seen.box.width} × ${seen.box.height}, not ${width} × ${height}`);
+          const drawn = [Math.round(seen.box.width * seen.ratio), Math.round(seen.box.height * seen.ratio)];
+          assert.deepEqual(seen.buffer, drawn);
+          assert.deepEqual(seen.reshaped, drawn);
+          assert.ok(seen.box.left >= 0 && seen.box.top >= 0 && seen.box.right <= seen.screen[0] && seen.box.bottom <= seen.screen[1],
+            `the picture lies at ${JSON.stringify(seen.box)} on a screen of ${seen.screen.join(' × ')}`);
+          if (name === effect) await expectMesasPicture(page, `${drawn[0]}x${drawn[1]}`);
+        } finally {
+          await page.close();
+        }
+      });
+    }
+  }
 
   test('no console error, failed request or uncaught exception', () => {
     assert.deepEqual(errors, []);

@@ -12,10 +12,11 @@
 // which the program reads at every animation frame (platform/web/glut.cpp); a page at its stop
 // frame goes on past it on Space or a step.
 //
-// Views: the window's own size (the program's), full window (W) and full screen (F); Escape or
-// the button over the picture goes back. In the two full views the canvas fills the space and
-// draws at its CSS size times devicePixelRatio; the program gets Reshape at that size, as a
-// resized desktop window does.
+// Views: the window's own size (the program's, shrunk to fit a smaller screen), full window (W)
+// and full screen (F); Escape or the button over the picture goes back. The page is laid out at
+// the window's size before the program runs (make-site.mjs, effets.css). In every view the canvas
+// draws at its CSS size times devicePixelRatio, so that a phone's picture is as sharp as its
+// screen; the program gets Reshape at that size, as a resized desktop window does.
 (function () {
   'use strict';
   const program = document.currentScript.dataset.program;
@@ -84,6 +85,11 @@
   const drawingSize = fixedSize();
   const speed = startSpeed();
   if (embedded) document.body.classList.add('embedded');
+  // A fixed drawing size is the picture's place on the page, as the window's size is otherwise.
+  if (drawingSize) {
+    canvas.parentElement.style.setProperty('--window-width', drawingSize.width);
+    canvas.parentElement.style.setProperty('--window-height', drawingSize.height);
+  }
 
   function show(text) {
     if (status) status.textContent = problems.concat(text).join(' · ');
@@ -169,19 +175,21 @@
     return atStop || (effets.paused && !(effets.steps > 0));
   }
 
-  // The drawing buffer for the view: ?size, or in a full view the CSS size times the pixel
-  // ratio (scaled down to the largest buffer asked for), or the window's own size.
+  // The drawing buffer for the view: ?size, or the CSS size times the pixel ratio (scaled down to
+  // the largest buffer asked for).
   function fitCanvas() {
     // A held program draws nothing until it goes on: a new size would clear its picture, and
     // drawing the same frame again would move its state on. So the buffer keeps its size and
     // picture, shown scaled to the view without distortion, and takes the new size when the
     // program next draws (on going on or a step).
     if (!windowSize || holding()) return;
-    let size = drawingSize ?? windowSize;
-    if (!drawingSize && view !== 'window') {
+    let size = drawingSize;
+    if (!size) {
       const ratio = window.devicePixelRatio || 1;
-      let width = Math.max(1, Math.round(canvas.clientWidth * ratio));
-      let height = Math.max(1, Math.round(canvas.clientHeight * ratio));
+      const shown = canvas.getBoundingClientRect();
+      if (shown.width === 0 || shown.height === 0) return;  // not laid out: the still in its place
+      let width = Math.max(1, Math.round(shown.width * ratio));
+      let height = Math.max(1, Math.round(shown.height * ratio));
       const shrink = Math.min(1, largestSide / width, largestSide / height, Math.sqrt(largestArea / (width * height)));
       if (shrink < 1) {
         width = Math.floor(width * shrink);
