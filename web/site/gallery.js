@@ -1,9 +1,11 @@
-// The gallery: each picture is a still until it is pointed at (or tapped, on a touch screen);
+// The gallery: each picture is a still until it is pointed at, tapped or reached by the keyboard;
 // then its effect runs live in its place. One runs at a time, since two dozen live canvases
-// would be too much for most machines; the one before goes back to its still. Where the
-// system asks for reduced motion, only a click or tap starts one; where the browser has no
-// WebGL, or an effect cannot run, the stills stay. An effect that flashes over WCAG 2.3.1's
-// threshold (its card says so) starts only on a click, a tap or Enter, never on a resting
+// would be too much for most machines; the one before goes back to its still. A mouse click
+// opens the effect's page; on a touch screen the first tap starts the effect and the next opens
+// its page; the keyboard's focus starts it and Enter opens the page. Where the system asks for
+// reduced motion, only a click, a tap or Enter starts one (the next opens the page); where the
+// browser has no WebGL, or an effect cannot run, the stills stay. An effect that flashes over
+// WCAG 2.3.1's threshold (its card says so) likewise starts only when asked, never on a resting
 // pointer or the focus alone.
 (function () {
   'use strict';
@@ -68,26 +70,37 @@
       clearTimeout(pending);
       if (live === card) stop();
     });
-    // A tap, or a click before the effect runs, starts it; the next opens its page. Whether it
-    // ran is asked when the press began: a tap focuses the link (which starts the effect) before
-    // its click arrives. A click from the keyboard (Enter) has no press.
-    let liveAtPress = null;
-    link.addEventListener('pointerdown', () => {
-      liveAtPress = live === card;
+    // A mouse click opens the page: the mouse has shown the effect already, where it rested, and
+    // the focus its press gives starts nothing that the page would cut short. A tap starts the
+    // effect, and the next tap opens the page; so does Enter, where the focus did not start it.
+    // Whether it ran, and by what, is asked when the press began: the press focuses the link
+    // (which starts the effect) before its click arrives. A click from the keyboard has no press.
+    let press = null;  // { mouse, liveBefore } of the press that leads to the next click
+    let mouseFocus = false;  // the focus that a mouse press gives, which starts nothing
+    link.addEventListener('pointerdown', (event) => {
+      press = { mouse: event.pointerType === 'mouse', liveBefore: live === card };
+      mouseFocus = press.mouse;
+    });
+    link.addEventListener('pointerup', () => {
+      mouseFocus = false;
     });
     link.addEventListener('pointercancel', () => {
-      liveAtPress = null;  // a finger that scrolled the page instead
+      press = null;  // a finger that scrolled the page instead
     });
     link.addEventListener('click', (event) => {
-      const wasLive = liveAtPress ?? live === card;
-      liveAtPress = null;
-      if (!wasLive) {
+      const by = press;
+      press = null;
+      if (by?.mouse && !onlyWhenAsked) return;
+      if (!(by ? by.liveBefore : live === card)) {
         event.preventDefault();
         clearTimeout(pending);
         start(card);
       }
     });
-    if (!onlyWhenAsked) link.addEventListener('focus', () => start(card));
+    link.addEventListener('focus', () => {
+      if (!onlyWhenAsked && !mouseFocus) start(card);
+      mouseFocus = false;
+    });
     link.addEventListener('blur', () => {
       if (live === card) stop();
     });
