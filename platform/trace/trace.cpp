@@ -195,93 +195,40 @@ std::vector<Vertex> Vertices(const Calls& calls) {
 
 // GL's transformation state.
 
-std::vector<Transform::Matrix>& Transform::Current() {
-  return matrix_mode_ == GL_PROJECTION ? projection_ : modelview_;
-}
+gl_matrix::Stack& Transform::Current() { return matrix_mode_ == GL_PROJECTION ? projection_ : modelview_; }
 
 void Transform::MatrixMode(long long mode) {
   if (mode == GL_MODELVIEW || mode == GL_PROJECTION) matrix_mode_ = mode;
 }
 
-void Transform::LoadIdentity() { Current().back() = Identity(); }
+void Transform::LoadIdentity() { Current().Top() = gl_matrix::Matrix4::Identity(); }
 
-// GL's stacks hold at least 32 modelview and 2 projection matrices; an overflow or underflow
-// changes nothing, as in GL.
-void Transform::PushMatrix() {
-  std::vector<Matrix>& stack = Current();
-  if (stack.size() < (matrix_mode_ == GL_PROJECTION ? 2u : 32u)) stack.push_back(stack.back());
-}
+void Transform::PushMatrix() { Current().Push(); }
 
-void Transform::PopMatrix() {
-  std::vector<Matrix>& stack = Current();
-  if (stack.size() > 1) stack.pop_back();
-}
+void Transform::PopMatrix() { Current().Pop(); }
 
-// Column-major products in float, as GL forms them.
-void Transform::Multiply(const Matrix& matrix) {
-  const Matrix current = Current().back();
-  Matrix product{};
-  for (int column = 0; column < 4; ++column) {
-    for (int row = 0; row < 4; ++row) {
-      float sum = 0;
-      for (int n = 0; n < 4; ++n) sum += current[n * 4 + row] * matrix[column * 4 + n];
-      product[column * 4 + row] = sum;
-    }
-  }
-  Current().back() = product;
-}
+void Transform::Multiply(const Matrix& matrix) { Current().Multiply({matrix}); }
 
+// GL rounds the arguments of its d forms to float.
 void Transform::Translate(double x, double y, double z) {
-  Matrix m = Identity();
-  m[12] = float(x);
-  m[13] = float(y);
-  m[14] = float(z);
-  Multiply(m);
+  Current().Multiply(gl_matrix::Translation(float(x), float(y), float(z)));
 }
 
-// GL's rotation about the normalised axis.
 void Transform::Rotate(double angle_degrees, double x, double y, double z) {
-  const double length = std::sqrt(x * x + y * y + z * z);
-  if (length == 0) return;
-  x /= length, y /= length, z /= length;
-  const double radians = angle_degrees * M_PI / 180, c = std::cos(radians), s = std::sin(radians), t = 1 - c;
-  Multiply({float(x * x * t + c), float(y * x * t + z * s), float(x * z * t - y * s), 0,
-            float(x * y * t - z * s), float(y * y * t + c), float(y * z * t + x * s), 0,
-            float(x * z * t + y * s), float(y * z * t - x * s), float(z * z * t + c), 0, 0, 0, 0, 1});
+  Current().Multiply(gl_matrix::Rotation(float(angle_degrees), float(x), float(y), float(z)));
 }
 
-// GLU multiplies by nothing when the matrix would be singular.
 void Transform::Perspective(double fovy, double aspect, double z_near, double z_far) {
-  const double radians = fovy / 2 * M_PI / 180, depth = z_far - z_near, sine = std::sin(radians);
-  if (depth == 0 || sine == 0 || aspect == 0) return;
-  const double cotangent = std::cos(radians) / sine;
-  Multiply({float(cotangent / aspect), 0, 0, 0, 0, float(cotangent), 0, 0, 0, 0, float(-(z_far + z_near) / depth), -1,
-            0, 0, float(-2 * z_near * z_far / depth), 0});
+  const gl_matrix::PerspectiveResult perspective = gl_matrix::Perspective(fovy, aspect, z_near, z_far);
+  if (perspective.valid) Current().Multiply(perspective.matrix);
 }
 
-// GLU: the rows are the side, up and backward vectors, in float; then a translation by minus the
-// eye.
 void Transform::LookAt(double eye_x, double eye_y, double eye_z, double centre_x, double centre_y, double centre_z,
                        double up_x, double up_y, double up_z) {
-  const auto normalise = [](float v[3]) {
-    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (length == 0) return;
-    for (int n = 0; n < 3; ++n) v[n] /= length;
-  };
-  const auto cross = [](const float a[3], const float b[3], float out[3]) {
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-  };
-  float forward[3] = {float(centre_x - eye_x), float(centre_y - eye_y), float(centre_z - eye_z)};
-  const float up_given[3] = {float(up_x), float(up_y), float(up_z)};
-  float side[3], up[3];
-  normalise(forward);
-  cross(forward, up_given, side);
-  normalise(side);
-  cross(side, forward, up);
-  Multiply({side[0], up[0], -forward[0], 0, side[1], up[1], -forward[1], 0, side[2], up[2], -forward[2], 0, 0, 0, 0, 1});
-  Translate(-eye_x, -eye_y, -eye_z);
+  const gl_matrix::LookAtSteps steps =
+      gl_matrix::LookAt(eye_x, eye_y, eye_z, centre_x, centre_y, centre_z, up_x, up_y, up_z);
+  Current().Multiply(steps.rotation);
+  Current().Multiply(steps.translation);
 }
 
 void Transform::Viewport(int x, int y, int width, int height) {
@@ -300,8 +247,8 @@ void Transform::PopAttrib() {
 }
 
 void Transform::Load(const Matrix& modelview, const Matrix& projection) {
-  modelview_.back() = modelview;
-  projection_.back() = projection;
+  modelview_.Top().m = modelview;
+  projection_.Top().m = projection;
 }
 
 void Transform::Follow(const Call& call) {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "gl_matrix/gl_matrix.h"
+
 namespace trace {
 
 // One argument as the program passed it: integers and enums as Int, and the two float widths
@@ -100,11 +102,10 @@ void SetBufferColour(std::array<unsigned char, 4> rgba);
 int ReadsOutsideTheBuffer();
 
 // GL's transformation state, kept from the calls as GL keeps it: the matrix mode, a stack each of
-// modelview and projection matrices (single precision, column by column, as glGetFloatv gives
-// them; GLU's matrices worked out in double and rounded, as glMultMatrixd does) and the viewport,
-// with what glPushAttrib saves of them. The trace answers glGetFloatv and glGetIntegerv from its
-// own; a test can follow a frame's recorded calls through a copy, to know the matrices each vertex
-// was sent under.
+// modelview and projection matrices and the viewport, with what glPushAttrib saves of them. The
+// matrices are GL's arithmetic as Mesa does it (platform/gl_matrix), column by column as
+// glGetFloatv gives them. The trace answers glGetFloatv and glGetIntegerv from its own; a test can
+// follow a frame's recorded calls through a copy, to know the matrices each vertex was sent under.
 class Transform {
  public:
   using Matrix = std::array<float, 16>;
@@ -116,9 +117,11 @@ class Transform {
 
   void MatrixMode(long long mode);
   void LoadIdentity();
+  // A push onto a full stack or a pop of its last matrix changes nothing, as in GL.
   void PushMatrix();
   void PopMatrix();
   void Multiply(const Matrix& matrix);  // the current matrix times this one
+  // The arguments of GL's d forms, rounded to float as GL rounds them.
   void Translate(double x, double y, double z);
   void Rotate(double angle_degrees, double x, double y, double z);
   void Perspective(double fovy, double aspect, double z_near, double z_far);
@@ -130,8 +133,8 @@ class Transform {
   // Replaces the matrix on top of each stack.
   void Load(const Matrix& modelview, const Matrix& projection);
 
-  const Matrix& Modelview() const { return modelview_.back(); }
-  const Matrix& Projection() const { return projection_.back(); }
+  const Matrix& Modelview() const { return modelview_.Top().m; }
+  const Matrix& Projection() const { return projection_.Top().m; }
   const std::array<int, 4>& ViewportBox() const { return viewport_; }
 
  private:
@@ -140,14 +143,12 @@ class Transform {
     long long matrix_mode;
     std::array<int, 4> viewport;
   };
-  std::vector<Matrix>& Current();
+  gl_matrix::Stack& Current();
 
   long long matrix_mode_ = 0x1700;  // GL_MODELVIEW
-  std::vector<Matrix> modelview_{Identity()}, projection_{Identity()};
+  gl_matrix::Stack modelview_, projection_;
   std::array<int, 4> viewport_{0, 0, 300, 300};
   std::vector<Saved> saved_;
-
-  static Matrix Identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
 };
 
 // The trace's transformation state as it stands, as the next call will find it.

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "matrix.h"
+#include "gl_matrix/gl_matrix.h"
 #include "web_platform.h"
 
 using web::Gl;
@@ -16,33 +16,33 @@ void glLoadIdentity() { Gl().LoadIdentity(); }
 void glPushMatrix() { Gl().PushMatrix(); }
 void glPopMatrix() { Gl().PopMatrix(); }
 void glLoadMatrixf(const GLfloat* m) {
-  web::Matrix4 matrix;
+  gl_matrix::Matrix4 matrix;
   for (int i = 0; i < 16; ++i) matrix.m[i] = m[i];
   Gl().LoadIdentity();
   Gl().MultMatrix(matrix);
 }
 void glMultMatrixf(const GLfloat* m) {
-  web::Matrix4 matrix;
+  gl_matrix::Matrix4 matrix;
   for (int i = 0; i < 16; ++i) matrix.m[i] = m[i];
   Gl().MultMatrix(matrix);
 }
 void glMultMatrixd(const GLdouble* m) {
   std::array<double, 16> values;
   for (int i = 0; i < 16; ++i) values[i] = m[i];
-  Gl().MultMatrix(web::FromDoubles(values));
+  Gl().MultMatrix(gl_matrix::FromDoubles(values));
 }
-void glTranslatef(GLfloat x, GLfloat y, GLfloat z) { Gl().MultMatrix(web::Translation(x, y, z)); }
+void glTranslatef(GLfloat x, GLfloat y, GLfloat z) { Gl().MultMatrix(gl_matrix::Translation(x, y, z)); }
 void glTranslated(GLdouble x, GLdouble y, GLdouble z) {
-  Gl().MultMatrix(web::Translation(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)));
+  Gl().MultMatrix(gl_matrix::Translation(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)));
 }
-void glScalef(GLfloat x, GLfloat y, GLfloat z) { Gl().MultMatrix(web::Scaling(x, y, z)); }
+void glScalef(GLfloat x, GLfloat y, GLfloat z) { Gl().MultMatrix(gl_matrix::Scaling(x, y, z)); }
 void glScaled(GLdouble x, GLdouble y, GLdouble z) {
-  Gl().MultMatrix(web::Scaling(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)));
+  Gl().MultMatrix(gl_matrix::Scaling(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)));
 }
-void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) { Gl().MultMatrix(web::Rotation(angle, x, y, z)); }
+void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) { Gl().MultMatrix(gl_matrix::Rotation(angle, x, y, z)); }
 void glRotated(GLdouble angle, GLdouble x, GLdouble y, GLdouble z) {
-  Gl().MultMatrix(web::Rotation(static_cast<float>(angle), static_cast<float>(x), static_cast<float>(y),
-                                static_cast<float>(z)));
+  Gl().MultMatrix(gl_matrix::Rotation(static_cast<float>(angle), static_cast<float>(x), static_cast<float>(y),
+                                      static_cast<float>(z)));
 }
 
 void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble z_near, GLdouble z_far) {
@@ -50,7 +50,10 @@ void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble z_near, GLdouble z_
 }
 void gluLookAt(GLdouble eye_x, GLdouble eye_y, GLdouble eye_z, GLdouble center_x, GLdouble center_y,
                GLdouble center_z, GLdouble up_x, GLdouble up_y, GLdouble up_z) {
-  Gl().MultMatrix(web::LookAt(eye_x, eye_y, eye_z, center_x, center_y, center_z, up_x, up_y, up_z));
+  const gl_matrix::LookAtSteps steps =
+      gl_matrix::LookAt(eye_x, eye_y, eye_z, center_x, center_y, center_z, up_x, up_y, up_z);
+  Gl().MultMatrix(steps.rotation);
+  Gl().MultMatrix(steps.translation);
 }
 
 void glBegin(GLenum mode) { Gl().Begin(mode); }

@@ -67,12 +67,12 @@ GLenum ImmediateMode::TakeError() {
   return error;
 }
 
-std::vector<Matrix4>& ImmediateMode::Stack(GLenum mode) {
+gl_matrix::Stack& ImmediateMode::Stack(GLenum mode) {
   return mode == GL_PROJECTION ? projection_ : modelview_;
 }
 
 const Matrix4& ImmediateMode::CurrentMatrix(GLenum mode) const {
-  return mode == GL_PROJECTION ? projection_.back() : modelview_.back();
+  return mode == GL_PROJECTION ? projection_.Top() : modelview_.Top();
 }
 
 void ImmediateMode::MatrixMode(GLenum mode) {
@@ -87,40 +87,33 @@ void ImmediateMode::MatrixMode(GLenum mode) {
 
 void ImmediateMode::LoadIdentity() {
   if (RefusedInsideBegin()) return;
-  CurrentStack().back() = Matrix4::Identity();
+  CurrentStack().Top() = Matrix4::Identity();
 }
 
 void ImmediateMode::PushMatrix() {
   if (RefusedInsideBegin()) return;
-  std::vector<Matrix4>& stack = CurrentStack();
-  if (stack.size() >= kMatrixStackDepth) {
+  if (!CurrentStack().Push()) {
     RecordError(GL_STACK_OVERFLOW);
     Tell("glPushMatrix: stack overflow");
-    return;
   }
-  stack.push_back(stack.back());
 }
 
 void ImmediateMode::PopMatrix() {
   if (RefusedInsideBegin()) return;
-  std::vector<Matrix4>& stack = CurrentStack();
-  if (stack.size() <= 1) {
+  if (!CurrentStack().Pop()) {
     RecordError(GL_STACK_UNDERFLOW);
     Tell("glPopMatrix: stack underflow");
-    return;
   }
-  stack.pop_back();
 }
 
 void ImmediateMode::MultMatrix(const Matrix4& matrix) {
   if (RefusedInsideBegin()) return;
-  Matrix4& current = CurrentStack().back();
-  current = current * matrix;
+  CurrentStack().Multiply(matrix);
 }
 
 void ImmediateMode::Perspective(double fovy, double aspect, double z_near, double z_far) {
   if (RefusedInsideBegin()) return;
-  const PerspectiveResult perspective = web::Perspective(fovy, aspect, z_near, z_far);
+  const gl_matrix::PerspectiveResult perspective = gl_matrix::Perspective(fovy, aspect, z_near, z_far);
   if (perspective.valid) MultMatrix(perspective.matrix);
 }
 
@@ -250,7 +243,7 @@ void ImmediateMode::Begin(GLenum mode) {
   primitive_ = mode;
   primitive_vertices_.clear();
   vertices_since_begin_ = 0;
-  model_view_projection_ = projection_.back() * modelview_.back();
+  model_view_projection_ = projection_.Top() * modelview_.Top();
   StartBatchFor(attributes_.draw);
 }
 
@@ -469,7 +462,7 @@ void ImmediateMode::EmitLine(const PendingVertex& first, const PendingVertex& se
 
 void ImmediateMode::RasterPos(float x, float y, float z, float w) {
   if (RefusedInsideBegin()) return;
-  const Vec4 clip = (projection_.back() * modelview_.back()) * Vec4{x, y, z, w};
+  const Vec4 clip = (projection_.Top() * modelview_.Top()) * Vec4{x, y, z, w};
   attributes_.raster_valid = !OutsideClipVolume(clip);
   if (attributes_.raster_valid) attributes_.raster_window = ToWindow(clip);
 }
@@ -567,8 +560,8 @@ bool ImmediateMode::GetIntegers(GLenum name, GLint* values) {
     case GL_DEPTH_FUNC: values[0] = static_cast<GLint>(attributes_.draw.depth_function); return true;
     case GL_BLEND_SRC: values[0] = static_cast<GLint>(attributes_.draw.blend_source); return true;
     case GL_BLEND_DST: values[0] = static_cast<GLint>(attributes_.draw.blend_destination); return true;
-    case GL_MODELVIEW_STACK_DEPTH: values[0] = static_cast<GLint>(modelview_.size()); return true;
-    case GL_PROJECTION_STACK_DEPTH: values[0] = static_cast<GLint>(projection_.size()); return true;
+    case GL_MODELVIEW_STACK_DEPTH: values[0] = static_cast<GLint>(modelview_.Depth()); return true;
+    case GL_PROJECTION_STACK_DEPTH: values[0] = static_cast<GLint>(projection_.Depth()); return true;
     default:
       Tell("glGetIntegerv: query " + std::to_string(name) + " is not supported");
       return false;

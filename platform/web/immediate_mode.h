@@ -27,9 +27,12 @@
 #include <vector>
 
 #include "draw_backend.h"
-#include "matrix.h"
+#include "gl_matrix/gl_matrix.h"
 
 namespace web {
+
+using gl_matrix::Matrix4;
+using gl_matrix::Vec4;
 
 class ImmediateMode {
  public:
@@ -86,8 +89,7 @@ class ImmediateMode {
   // glGetError: the first error since the last call, or GL_NO_ERROR.
   GLenum TakeError();
 
-  // GL's smallest stacks: 32 matrices each, 16 attribute groups.
-  static constexpr std::size_t kMatrixStackDepth = 32;
+  // GL's smallest attribute stack: 16 groups (the matrix stacks are gl_matrix's).
   static constexpr std::size_t kAttributeStackDepth = 16;
 
  private:
@@ -123,8 +125,8 @@ class ImmediateMode {
   // Tells the page, through the error reporter, what went wrong.
   void Tell(const std::string& message) const;
 
-  std::vector<Matrix4>& Stack(GLenum mode);
-  std::vector<Matrix4>& CurrentStack() { return Stack(attributes_.matrix_mode); }
+  gl_matrix::Stack& Stack(GLenum mode);
+  gl_matrix::Stack& CurrentStack() { return Stack(attributes_.matrix_mode); }
   Vec4 ToWindow(const Vec4& clip) const;
   Vec4 FromWindow(float x, float y, float ndc_z) const;
 
@@ -141,8 +143,8 @@ class ImmediateMode {
   GLenum first_error_ = GL_NO_ERROR;  // waiting for glGetError
   Attributes attributes_;
   std::vector<SavedAttributes> attribute_stack_;
-  std::vector<Matrix4> modelview_{Matrix4::Identity()};
-  std::vector<Matrix4> projection_{Matrix4::Identity()};
+  gl_matrix::Stack modelview_;
+  gl_matrix::Stack projection_;
 
   // Inside glBegin/glEnd.
   bool inside_begin_ = false;

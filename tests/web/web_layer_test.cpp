@@ -1,4 +1,4 @@
-// The browser platform's own GL layer, without a browser: the matrices GL and GLU build, how
+// The browser platform's own GL layer, without a browser: how it keeps GL's matrices, how
 // points and lines become quads, the colours each corner gets, which consecutive primitives share
 // a draw, the state glPushAttrib keeps, the errors glGetError answers, the coverage shader's
 // constants, and the page's clock. Expected values are worked out from
@@ -16,8 +16,8 @@
 #include <tuple>
 #include <vector>
 
+#include "gl_matrix/gl_matrix.h"
 #include "immediate_mode.h"
-#include "matrix.h"
 #include "pixel_rules.h"
 
 namespace {
@@ -25,8 +25,8 @@ namespace {
 using web::DrawState;
 using web::DrawVertex;
 using web::ImmediateMode;
-using web::Matrix4;
-using web::Vec4;
+using gl_matrix::Matrix4;
+using gl_matrix::Vec4;
 
 // Records what the layer asks of WebGL.
 class RecordingBackend : public web::Backend {
@@ -144,90 +144,15 @@ double RedAt(const std::vector<DrawVertex>& corners, double x, double y) {
   return InterpolateAt(corners, x, y).red;
 }
 
-void ExpectMatrixNear(const Matrix4& actual, const std::array<double, 16>& expected, double tolerance) {
-  for (int i = 0; i < 16; ++i) EXPECT_NEAR(actual.m[i], expected[i], tolerance) << "element " << i;
-}
-
 // --- Matrices -----------------------------------------------------------------------------
 
-TEST(WebMatrix, RotationAboutOneAxisIsExactAndFollowsTheRightHandRule) {
-  // 90 degrees about +z takes x to y; about -z, x to -y; about +x, y to z; about +y, z to x. The
-  // angle is a float in radians, as GL's single-precision cosine takes it: pi/2 rounded up, whose
-  // cosine is a little below 0.
-  const float c = static_cast<float>(std::cos(double(static_cast<float>(M_PI / 2))));
-  EXPECT_LT(c, 0.0f);
-  const Vec4 x_about_z = web::Rotation(90, 0, 0, 1) * Vec4{1, 0, 0, 1};
-  EXPECT_EQ(x_about_z.x, c);
-  EXPECT_EQ(x_about_z.y, 1.0f);
-  EXPECT_EQ(x_about_z.z, 0.0f);
-  EXPECT_EQ((web::Rotation(90, 0, 0, -2) * Vec4{1, 0, 0, 1}).y, -1.0f);
-  EXPECT_EQ((web::Rotation(90, 3, 0, 0) * Vec4{0, 1, 0, 1}).z, 1.0f);
-  EXPECT_EQ((web::Rotation(90, 0, 1, 0) * Vec4{0, 0, 1, 1}).x, 1.0f);
-  // The untouched axis keeps exactly 1 on the diagonal.
-  EXPECT_EQ(web::Rotation(33, 0, 0, 1).at(2, 2), 1.0f);
-}
-
-TEST(WebMatrix, RotationAboutTheDiagonalPermutesTheAxes) {
-  // 120 degrees about (1, 1, 1) takes x to y, y to z and z to x.
-  const Matrix4 r = web::Rotation(120, 1, 1, 1);
-  const Vec4 x = r * Vec4{1, 0, 0, 1}, y = r * Vec4{0, 1, 0, 1}, z = r * Vec4{0, 0, 1, 1};
-  EXPECT_NEAR(x.x, 0, 1e-6); EXPECT_NEAR(x.y, 1, 1e-6); EXPECT_NEAR(x.z, 0, 1e-6);
-  EXPECT_NEAR(y.x, 0, 1e-6); EXPECT_NEAR(y.y, 0, 1e-6); EXPECT_NEAR(y.z, 1, 1e-6);
-  EXPECT_NEAR(z.x, 1, 1e-6); EXPECT_NEAR(z.y, 0, 1e-6); EXPECT_NEAR(z.z, 0, 1e-6);
-}
-
-TEST(WebMatrix, PerspectiveIsGluPerspective) {
-  // fovy 90: cot 45 = 1; aspect 2; near 1, far 100.
-  ExpectMatrixNear(web::Perspective(90, 2, 1, 100).matrix,
-                   {0.5, 0, 0, 0, 0, 1, 0, 0, 0, 0, -101.0 / 99, -1, 0, 0, -200.0 / 99, 0}, 1e-6);
-  // fovy 45: cot 22.5 = 1 + sqrt 2.
-  const Matrix4 narrow = web::Perspective(45, 1, 0.01, 100).matrix;
-  EXPECT_FLOAT_EQ(narrow.at(1, 1), static_cast<float>(1 + std::sqrt(2.0)));
-  EXPECT_FLOAT_EQ(narrow.at(2, 3), static_cast<float>(-2 * 0.01 * 100 / 99.99));
-  // GLU multiplies by nothing when the matrix would be singular.
-  EXPECT_FALSE(web::Perspective(90, 0, 1, 100).valid);
-  EXPECT_FALSE(web::Perspective(90, 1, 5, 5).valid);
-  EXPECT_FALSE(web::Perspective(0, 1, 1, 100).valid);
-}
-
-TEST(WebMatrix, LookAtAlongMinusZIsATranslation) {
-  ExpectMatrixNear(web::LookAt(0, 0, 8, 0, 0, 0, 0, 1, 0), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -8, 1},
-                   0);
-}
-
-TEST(WebMatrix, LookAtPutsTheEyeAtTheOriginAndTheCentreStraightAhead) {
-  struct Case {
-    double eye[3], center[3], up[3];
-  };
-  const Case cases[] = {{{0.3, 0.3, 8}, {0, 0, 0}, {0, 1, 0}},
-                        {{5, -2, 1}, {1, 1, 1}, {0, 0, 1}},
-                        {{-4, 6, -3}, {0.5, 0, 2}, {0, 1, 0}}};
-  for (const Case& c : cases) {
-    const Matrix4 m = web::LookAt(c.eye[0], c.eye[1], c.eye[2], c.center[0], c.center[1], c.center[2], c.up[0],
-                                  c.up[1], c.up[2]);
-    const float distance = std::hypot(c.center[0] - c.eye[0], c.center[1] - c.eye[1], c.center[2] - c.eye[2]);
-    const Vec4 eye = m * Vec4{float(c.eye[0]), float(c.eye[1]), float(c.eye[2]), 1};
-    const Vec4 center = m * Vec4{float(c.center[0]), float(c.center[1]), float(c.center[2]), 1};
-    const Vec4 up = m * Vec4{float(c.eye[0] + c.up[0]), float(c.eye[1] + c.up[1]), float(c.eye[2] + c.up[2]), 1};
-    EXPECT_NEAR(eye.x, 0, 1e-5); EXPECT_NEAR(eye.y, 0, 1e-5); EXPECT_NEAR(eye.z, 0, 1e-5);
-    EXPECT_NEAR(center.x, 0, 1e-5); EXPECT_NEAR(center.y, 0, 1e-5); EXPECT_NEAR(center.z, -distance, 1e-5);
-    EXPECT_NEAR(up.x, 0, 1e-5);  // up stays in the vertical plane of the view, pointing up
-    EXPECT_GT(up.y, 0);
-    // The rotation is rigid: its rows are unit length and perpendicular.
-    for (int row = 0; row < 3; ++row) {
-      EXPECT_NEAR(std::hypot(m.at(row, 0), m.at(row, 1), m.at(row, 2)), 1, 1e-6);
-      const int next = (row + 1) % 3;
-      EXPECT_NEAR(m.at(row, 0) * m.at(next, 0) + m.at(row, 1) * m.at(next, 1) + m.at(row, 2) * m.at(next, 2), 0,
-                  1e-6);
-    }
-  }
-}
+// GL's and GLU's matrices themselves are gl_matrix's, tested in tests/trace/gl_matrix_test.cpp.
 
 TEST_F(Layer, MatricesMultiplyOnTheRightSoTheLastCallActsFirst) {
   // Translate by (0.5, 0, 0), then rotate 90 about z: (0.2, 0, 0) -> (0, 0.2, 0) -> (0.5, 0.2, 0).
   gl.MatrixMode(GL_MODELVIEW);
-  gl.MultMatrix(web::Translation(0.5f, 0, 0));
-  gl.MultMatrix(web::Rotation(90, 0, 0, 1));
+  gl.MultMatrix(gl_matrix::Translation(0.5f, 0, 0));
+  gl.MultMatrix(gl_matrix::Rotation(90, 0, 0, 1));
   gl.Begin(GL_TRIANGLES);
   gl.Vertex(0.2f, 0, 0);
   gl.Vertex(0, 0, 0);
@@ -242,10 +167,10 @@ TEST_F(Layer, MatricesMultiplyOnTheRightSoTheLastCallActsFirst) {
 
 TEST_F(Layer, PushAndPopKeepEachStackApart) {
   gl.MatrixMode(GL_PROJECTION);
-  gl.MultMatrix(web::Scaling(2, 2, 2));
+  gl.MultMatrix(gl_matrix::Scaling(2, 2, 2));
   gl.MatrixMode(GL_MODELVIEW);
   gl.PushMatrix();
-  gl.MultMatrix(web::Translation(1, 2, 3));
+  gl.MultMatrix(gl_matrix::Translation(1, 2, 3));
   EXPECT_EQ(gl.CurrentMatrix(GL_MODELVIEW).m[12], 1.0f);
   gl.PopMatrix();
   EXPECT_EQ(gl.CurrentMatrix(GL_MODELVIEW).m[12], 0.0f);
@@ -974,7 +899,7 @@ TEST_F(Layer, PushAttribRestoresOnlyTheGroupsItSaved) {
 
 TEST_F(Layer, FloatQueriesAnswerTheMatricesColumnByColumnAndTheSizes) {
   gl.MatrixMode(GL_MODELVIEW);
-  gl.MultMatrix(web::Translation(1, 2, 3));
+  gl.MultMatrix(gl_matrix::Translation(1, 2, 3));
   gl.PointSize(4);
   gl.LineWidth(5);
   GLfloat matrix[16];

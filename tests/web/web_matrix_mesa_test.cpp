@@ -1,5 +1,6 @@
-// The browser platform's matrices beside Mesa's own: the same GL and GLU calls made of the layer
-// and of real Mesa (OSMesa) must leave the same matrices, bit for bit. Where squares share a
+// GL's matrix arithmetic (platform/gl_matrix), as the browser platform's layer keeps it, beside
+// Mesa's own: the same GL and GLU calls made of the layer and of real Mesa (OSMesa) must leave the
+// same matrices, bit for bit. Where squares share a
 // depth or quads cross, the last bit of a vertex decides which one shows, so nothing less than
 // equality keeps the pages' pictures Mesa's. The one allowance: the C library's single-precision
 // sine and cosine, which GL's glRotatef calls, are not always rounded to the nearest float; the
@@ -18,12 +19,12 @@
 #include <cstring>
 #include <vector>
 
+#include "gl_matrix/gl_matrix.h"
 #include "immediate_mode.h"
-#include "matrix.h"
 
 namespace {
 
-using web::Matrix4;
+using gl_matrix::Matrix4;
 
 // Only matrices are compared: nothing is drawn.
 class NoDrawing : public web::Backend {
@@ -78,6 +79,15 @@ void ExpectSameMatrix(const Matrix4& layer, const Matrix4& mesa, bool exact, con
   }
 }
 
+// gluLookAt as the layer's gluLookAt makes it: GLU's two products in turn.
+void MultiplyLookAt(web::ImmediateMode& layer, double eye_x, double eye_y, double eye_z, double centre_x,
+                    double centre_y, double centre_z, double up_x, double up_y, double up_z) {
+  const gl_matrix::LookAtSteps steps =
+      gl_matrix::LookAt(eye_x, eye_y, eye_z, centre_x, centre_y, centre_z, up_x, up_y, up_z);
+  layer.MultMatrix(steps.rotation);
+  layer.MultMatrix(steps.translation);
+}
+
 TEST_F(Mesa, RotationsAreGlRotatefs) {
   // The axes the effects turn about, a general one, a negative one and one too short to use;
   // the angles the effects reach (steps of 0.5 and 2.5 degrees over a long run) and odd ones.
@@ -90,7 +100,7 @@ TEST_F(Mesa, RotationsAreGlRotatefs) {
     for (float degrees : angles) {
       glLoadIdentity();
       glRotatef(degrees, axis[0], axis[1], axis[2]);
-      const Matrix4 layer = web::Rotation(degrees, axis[0], axis[1], axis[2]);
+      const Matrix4 layer = gl_matrix::Rotation(degrees, axis[0], axis[1], axis[2]);
       const bool nearest = LibrarySineIsNearest(degrees);
       ExpectSameMatrix(layer, Current(GL_MODELVIEW_MATRIX), nearest, "glRotatef", degrees);
       ++tried;
@@ -133,9 +143,9 @@ TEST_F(Mesa, EffectCamerasAreMesasOverALongRun) {
     glRotated(tumble, 0, 0, 1);
     glRotated(tumble, 1, 0, 0);
     layer.LoadIdentity();
-    layer.MultMatrix(web::Translation(0, 0, -50));
-    layer.MultMatrix(web::Rotation(tumble, 0, 0, 1));
-    layer.MultMatrix(web::Rotation(tumble, 1, 0, 0));
+    layer.MultMatrix(gl_matrix::Translation(0, 0, -50));
+    layer.MultMatrix(gl_matrix::Rotation(tumble, 0, 0, 1));
+    layer.MultMatrix(gl_matrix::Rotation(tumble, 1, 0, 0));
     ExpectSameMatrix(layer.CurrentMatrix(GL_MODELVIEW), Current(GL_MODELVIEW_MATRIX), LibrarySineIsNearest(tumble),
                      "the tumbling burst's camera", tumble);
 
@@ -143,10 +153,67 @@ TEST_F(Mesa, EffectCamerasAreMesasOverALongRun) {
     gluLookAt(0, 0, 50, 0, 0, 0, 0, 1, 0);
     glRotatef(pulse * 0.5, 1, 1, 1);
     layer.LoadIdentity();
-    layer.MultMatrix(web::LookAt(0, 0, 50, 0, 0, 0, 0, 1, 0));
-    layer.MultMatrix(web::Rotation(pulse * 0.5, 1, 1, 1));
+    MultiplyLookAt(layer, 0, 0, 50, 0, 0, 0, 0, 1, 0);
+    layer.MultMatrix(gl_matrix::Rotation(pulse * 0.5, 1, 1, 1));
     ExpectSameMatrix(layer.CurrentMatrix(GL_MODELVIEW), Current(GL_MODELVIEW_MATRIX),
                      LibrarySineIsNearest(pulse * 0.5f), "the saddle's camera", pulse * 0.5f);
+  }
+}
+
+// gluLookAt under a matrix other than the identity, from eyes off the axes, as the string-art
+// scenes' drifting cameras see it: GLU multiplies by its rotation, then translates, and rounding
+// makes that differ from one product of the two.
+TEST_F(Mesa, LookAtIsGlusTwoProductsUnderAnyMatrix) {
+  NoDrawing nothing;
+  web::ImmediateMode layer(nothing, nullptr);
+  glMatrixMode(GL_MODELVIEW);
+  layer.MatrixMode(GL_MODELVIEW);
+  double a = 0;
+  for (int frame = 1; frame <= 400; ++frame) {
+    a += 0.005 * 7;
+    glLoadIdentity();
+    glTranslatef(0.1f, -0.3f, -2);
+    glRotatef(float(a) * 10, 0.3f, -0.5f, 2);
+    gluLookAt(a, a, 8, 0.5, 0, 0, 0, 1, 0);
+    layer.LoadIdentity();
+    layer.MultMatrix(gl_matrix::Translation(0.1f, -0.3f, -2));
+    layer.MultMatrix(gl_matrix::Rotation(float(a) * 10, 0.3f, -0.5f, 2));
+    MultiplyLookAt(layer, a, a, 8, 0.5, 0, 0, 0, 1, 0);
+    ExpectSameMatrix(layer.CurrentMatrix(GL_MODELVIEW), Current(GL_MODELVIEW_MATRIX),
+                     LibrarySineIsNearest(float(a) * 10), "gluLookAt after a turn", float(a));
+  }
+}
+
+// Mesa's stacks hold 32 matrices, modelview and projection alike, as gl_matrix's do; a push past
+// that is GL_STACK_OVERFLOW and a pop of the last matrix GL_STACK_UNDERFLOW, and neither changes
+// the stack.
+TEST_F(Mesa, StacksAreMesasDepthAndOverflowChangesNothing) {
+  GLint modelview_depth = 0, projection_depth = 0;
+  glGetIntegerv(GL_MAX_MODELVIEW_STACK_DEPTH, &modelview_depth);
+  glGetIntegerv(GL_MAX_PROJECTION_STACK_DEPTH, &projection_depth);
+  EXPECT_EQ(modelview_depth, GLint(gl_matrix::Stack::kDepth));
+  EXPECT_EQ(projection_depth, GLint(gl_matrix::Stack::kDepth));
+
+  for (GLenum mode : {GLenum(GL_PROJECTION), GLenum(GL_MODELVIEW)}) {
+    const GLenum which = mode == GL_PROJECTION ? GL_PROJECTION_MATRIX : GL_MODELVIEW_MATRIX;
+    glMatrixMode(mode);
+    gl_matrix::Stack stack;
+    for (int push = 1; push <= 40; ++push) {
+      glPushMatrix();
+      const GLenum error = glGetError();
+      EXPECT_EQ(stack.Push(), error == GL_NO_ERROR) << "push " << push;
+      EXPECT_TRUE(error == GL_NO_ERROR || error == GL_STACK_OVERFLOW) << error;
+      glTranslatef(float(push), 0, 0);
+      stack.Multiply(gl_matrix::Translation(float(push), 0, 0));
+      EXPECT_EQ(stack.Top().m, Current(which).m) << "push " << push;
+    }
+    for (int pop = 1; pop <= 40; ++pop) {
+      glPopMatrix();
+      const GLenum error = glGetError();
+      EXPECT_EQ(stack.Pop(), error == GL_NO_ERROR) << "pop " << pop;
+      EXPECT_TRUE(error == GL_NO_ERROR || error == GL_STACK_UNDERFLOW) << error;
+      EXPECT_EQ(stack.Top().m, Current(which).m) << "pop " << pop;
+    }
   }
 }
 

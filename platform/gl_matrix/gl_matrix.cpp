@@ -1,8 +1,8 @@
-#include "matrix.h"
+#include "gl_matrix.h"
 
 #include <cmath>
 
-namespace web {
+namespace gl_matrix {
 
 namespace {
 
@@ -136,10 +136,10 @@ PerspectiveResult Perspective(double fovy_degrees, double aspect, double z_near,
   return {true, FromDoubles(m)};
 }
 
-Matrix4 LookAt(double eye_x, double eye_y, double eye_z, double center_x, double center_y,
-               double center_z, double up_x, double up_y, double up_z) {
-  float forward[3] = {static_cast<float>(center_x - eye_x), static_cast<float>(center_y - eye_y),
-                      static_cast<float>(center_z - eye_z)};
+LookAtSteps LookAt(double eye_x, double eye_y, double eye_z, double centre_x, double centre_y, double centre_z,
+                   double up_x, double up_y, double up_z) {
+  float forward[3] = {static_cast<float>(centre_x - eye_x), static_cast<float>(centre_y - eye_y),
+                      static_cast<float>(centre_z - eye_z)};
   float up[3] = {static_cast<float>(up_x), static_cast<float>(up_y), static_cast<float>(up_z)};
   float side[3];
   Normalize(forward);
@@ -147,14 +147,27 @@ Matrix4 LookAt(double eye_x, double eye_y, double eye_z, double center_x, double
   Normalize(side);
   Cross(side, forward, up);
 
-  Matrix4 rotation = Matrix4::Identity();
+  LookAtSteps steps{Matrix4::Identity(), Translation(static_cast<float>(-eye_x), static_cast<float>(-eye_y),
+                                                     static_cast<float>(-eye_z))};
   for (int i = 0; i < 3; ++i) {
-    rotation.m[i * 4 + 0] = side[i];
-    rotation.m[i * 4 + 1] = up[i];
-    rotation.m[i * 4 + 2] = -forward[i];
+    steps.rotation.m[i * 4 + 0] = side[i];
+    steps.rotation.m[i * 4 + 1] = up[i];
+    steps.rotation.m[i * 4 + 2] = -forward[i];
   }
-  return rotation * Translation(static_cast<float>(-eye_x), static_cast<float>(-eye_y),
-                                static_cast<float>(-eye_z));
+  return steps;
 }
 
-}  // namespace web
+bool Stack::Push() {
+  if (depth_ == kDepth) return false;
+  matrices_[depth_] = matrices_[depth_ - 1];
+  ++depth_;
+  return true;
+}
+
+bool Stack::Pop() {
+  if (depth_ == 1) return false;
+  --depth_;
+  return true;
+}
+
+}  // namespace gl_matrix
