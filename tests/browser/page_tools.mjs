@@ -77,7 +77,13 @@ export function collectErrors(page, errors) {
     if (message.type() === 'error') errors.push(message.text());
   });
   page.on('pageerror', (error) => errors.push(`uncaught: ${error.message}`));
-  page.on('requestfailed', (request) => errors.push(`request failed: ${request.url()}`));
+  // Firefox's driver tells a request whose frame went away (the gallery removes a live card's
+  // frame; a page that navigates drops its own) as failed, even one answered long before with a
+  // 304: no fault of the page's.
+  const frameGone = /browsing context (already closed|was disposed)/i;
+  page.on('requestfailed', (request) => {
+    if (!frameGone.test(request.failure()?.errorText ?? '')) errors.push(`request failed: ${request.url()}`);
+  });
   page.on('response', (response) => {
     if (response.status() >= 400) errors.push(`${response.status()} for ${response.url()}`);
   });
