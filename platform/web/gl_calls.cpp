@@ -1,10 +1,10 @@
 // The OpenGL 1.1 and GLU calls the programs make, answered by the browser platform's own
 // immediate-mode layer. Each keeps GL's C name and signature from <GL/gl.h> and <GL/glu.h>,
-// so the programs link against these instead of a system GL.
+// so the programs link against these instead of a system GL. Only the calls some program makes
+// are here: a program that calls any other fails to link, instead of running on a call that no
+// page has tried.
 #include <GL/gl.h>
 #include <GL/glu.h>
-
-#include <array>
 
 #include "gl_matrix/gl_matrix.h"
 #include "web_platform.h"
@@ -15,29 +15,9 @@ void glMatrixMode(GLenum mode) { Gl().MatrixMode(mode); }
 void glLoadIdentity() { Gl().LoadIdentity(); }
 void glPushMatrix() { Gl().PushMatrix(); }
 void glPopMatrix() { Gl().PopMatrix(); }
-void glLoadMatrixf(const GLfloat* m) {
-  gl_matrix::Matrix4 matrix;
-  for (int i = 0; i < 16; ++i) matrix.m[i] = m[i];
-  Gl().LoadIdentity();
-  Gl().MultMatrix(matrix);
-}
-void glMultMatrixf(const GLfloat* m) {
-  gl_matrix::Matrix4 matrix;
-  for (int i = 0; i < 16; ++i) matrix.m[i] = m[i];
-  Gl().MultMatrix(matrix);
-}
-void glMultMatrixd(const GLdouble* m) {
-  std::array<double, 16> values;
-  for (int i = 0; i < 16; ++i) values[i] = m[i];
-  Gl().MultMatrix(gl_matrix::FromDoubles(values));
-}
 void glTranslatef(GLfloat x, GLfloat y, GLfloat z) { Gl().MultMatrix(gl_matrix::Translation(x, y, z)); }
 void glTranslated(GLdouble x, GLdouble y, GLdouble z) {
   Gl().MultMatrix(gl_matrix::Translation(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)));
-}
-void glScalef(GLfloat x, GLfloat y, GLfloat z) { Gl().MultMatrix(gl_matrix::Scaling(x, y, z)); }
-void glScaled(GLdouble x, GLdouble y, GLdouble z) {
-  Gl().MultMatrix(gl_matrix::Scaling(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)));
 }
 void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) { Gl().MultMatrix(gl_matrix::Rotation(angle, x, y, z)); }
 void glRotated(GLdouble angle, GLdouble x, GLdouble y, GLdouble z) {
@@ -58,18 +38,8 @@ void gluLookAt(GLdouble eye_x, GLdouble eye_y, GLdouble eye_z, GLdouble center_x
 
 void glBegin(GLenum mode) { Gl().Begin(mode); }
 void glEnd() { Gl().End(); }
-void glVertex2f(GLfloat x, GLfloat y) { Gl().Vertex(x, y, 0.0f); }
-void glVertex2i(GLint x, GLint y) { Gl().Vertex(static_cast<float>(x), static_cast<float>(y), 0.0f); }
 void glVertex3f(GLfloat x, GLfloat y, GLfloat z) { Gl().Vertex(x, y, z); }
-void glVertex3d(GLdouble x, GLdouble y, GLdouble z) {
-  Gl().Vertex(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
-}
 void glColor3f(GLfloat r, GLfloat g, GLfloat b) { Gl().Color(r, g, b, 1.0f); }
-void glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) { Gl().Color(r, g, b, a); }
-void glColor3d(GLdouble r, GLdouble g, GLdouble b) {
-  Gl().Color(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b), 1.0f);
-}
-void glColor3ub(GLubyte r, GLubyte g, GLubyte b) { Gl().Color(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f); }
 void glPointSize(GLfloat size) { Gl().PointSize(size); }
 void glLineWidth(GLfloat width) { Gl().LineWidth(width); }
 void glShadeModel(GLenum mode) { Gl().ShadeModel(mode); }
@@ -77,7 +47,6 @@ void glHint(GLenum, GLenum) {}  // the layer has one way of drawing everything
 
 void glEnable(GLenum capability) { Gl().Enable(capability, true); }
 void glDisable(GLenum capability) { Gl().Enable(capability, false); }
-GLboolean glIsEnabled(GLenum capability) { return Gl().IsEnabled(capability) ? GL_TRUE : GL_FALSE; }
 void glBlendFunc(GLenum source, GLenum destination) { Gl().BlendFunc(source, destination); }
 void glAlphaFunc(GLenum function, GLclampf reference) { Gl().AlphaFunc(function, reference); }
 void glDepthFunc(GLenum function) { Gl().DepthFunc(function); }
@@ -88,7 +57,6 @@ void glClearDepth(GLclampd depth) { Gl().ClearDepth(depth); }
 void glClear(GLbitfield mask) { Gl().Clear(mask); }
 
 void glRasterPos2i(GLint x, GLint y) { Gl().RasterPos(static_cast<float>(x), static_cast<float>(y), 0.0f, 1.0f); }
-void glRasterPos2f(GLfloat x, GLfloat y) { Gl().RasterPos(x, y, 0.0f, 1.0f); }
 void glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const GLvoid* pixels) {
   Gl().DrawPixels(width, height, format, type, pixels);
 }
@@ -104,7 +72,3 @@ void glGetIntegerv(GLenum name, GLint* values) { Gl().GetIntegers(name, values);
 
 // The matrices (column by column), the point size and the line width; anything else is reported.
 void glGetFloatv(GLenum name, GLfloat* values) { Gl().GetFloats(name, values); }
-
-void glFlush() { Gl().Flush(); }
-void glFinish() { Gl().Flush(); }
-GLenum glGetError() { return Gl().TakeError(); }

@@ -217,9 +217,7 @@ int glutCreateWindow(const char* title) {
     web::ReportError("this browser cannot show WebGL, which the effects need");
     return 0;
   }
-  const std::string error = backend.Start(emscripten_webgl_enable_extension(
-      emscripten_webgl_get_current_context(), "OES_element_index_uint"));
-  if (!error.empty()) web::ReportError(error);
+  backend.Start(emscripten_webgl_enable_extension(emscripten_webgl_get_current_context(), "OES_element_index_uint"));
   page.created = true;
   window.size = window.requested;
   // GL's initial viewport is the whole window.

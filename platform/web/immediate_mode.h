@@ -13,9 +13,10 @@
 // pixel_rules.h; what the back end does, in draw_backend.h.
 //
 // Errors are kept as GL keeps them: the first one (GL_INVALID_ENUM, GL_INVALID_VALUE,
-// GL_INVALID_OPERATION, GL_STACK_OVERFLOW or GL_STACK_UNDERFLOW) until glGetError takes it; the
-// call that made it changes nothing. What the layer cannot do, or a misuse that would leave the
-// picture wrong, is also told to the page through the error reporter.
+// GL_INVALID_OPERATION, GL_STACK_OVERFLOW or GL_STACK_UNDERFLOW) until TakeError takes it, as
+// glGetError would (no program calls that, so the layer does not offer it); the call that made
+// it changes nothing. What the layer cannot do, or a misuse that would leave the picture wrong,
+// is also told to the page through the error reporter.
 #pragma once
 
 #include <GL/gl.h>
@@ -82,11 +83,12 @@ class ImmediateMode {
   // The matrices (column by column, as GL gives them), the point size and the line width.
   bool GetFloats(GLenum name, GLfloat* values);
 
-  // Draws what is waiting; returns how many draws the back end was asked for since the last call.
+  // Draws what is waiting.
   void Flush();
+  // How many draws the back end was asked for since the last call.
   int TakeDrawCount();
 
-  // glGetError: the first error since the last call, or GL_NO_ERROR.
+  // What glGetError answers: the first error since the last call, or GL_NO_ERROR.
   GLenum TakeError();
 
   // GL's smallest attribute stack: 16 groups (the matrix stacks are gl_matrix's).
@@ -117,7 +119,7 @@ class ImmediateMode {
     Attributes attributes;
   };
 
-  // Keeps GL's error unless an earlier one is waiting for glGetError.
+  // Keeps GL's error unless an earlier one is waiting for TakeError.
   void RecordError(GLenum error);
   // Records GL_INVALID_OPERATION and answers true inside glBegin/glEnd, where the call is not
   // allowed.
@@ -140,7 +142,7 @@ class ImmediateMode {
 
   Backend& backend_;
   ErrorReporter report_error_;
-  GLenum first_error_ = GL_NO_ERROR;  // waiting for glGetError
+  GLenum first_error_ = GL_NO_ERROR;  // waiting for TakeError
   Attributes attributes_;
   std::vector<SavedAttributes> attribute_stack_;
   gl_matrix::Stack modelview_;

@@ -149,7 +149,7 @@ void SetEnabled(GLenum capability, bool on) {
 
 }  // namespace
 
-std::string WebGlBackend::Start(bool indices_32_bit) {
+void WebGlBackend::Start(bool indices_32_bit) {
   indices_32_bit_ = indices_32_bit;
   shape_program_.vertex_shader = kShapeVertexShader;
   shape_program_.fragment_shader = ShapeFragmentShader();
@@ -169,7 +169,6 @@ std::string WebGlBackend::Start(bool indices_32_bit) {
   emscripten_glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   emscripten_glPixelStorei(GL_PACK_ALIGNMENT, 4);
   started_ = true;
-  return {};
 }
 
 bool WebGlBackend::Usable(LinkedProgram& program) {

@@ -13,11 +13,11 @@ namespace web {
 
 class WebGlBackend : public Backend {
  public:
-  // Once the WebGL context is current: readies the buffers; never fails (returns ""). Each
-  // shader program is compiled at its first draw, so that a page waits for none it does not
-  // use; one that fails is told through ReportError and its draws are left out.
+  // Once the WebGL context is current: readies the buffers. Nothing here can fail: each shader
+  // program is compiled at its first draw, so that a page waits for none it does not use, and
+  // one that fails is told through ReportError and its draws are left out.
   // indices_32_bit: whether WebGL reads 32-bit indices (OES_element_index_uint).
-  std::string Start(bool indices_32_bit);
+  void Start(bool indices_32_bit);
 
   void DrawTriangles(const DrawState& state, const std::vector<DrawVertex>& vertices,
                      const std::vector<std::uint32_t>& indices) override;
