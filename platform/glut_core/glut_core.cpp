@@ -61,32 +61,14 @@ int Get(GLenum query) {
   }
 }
 
-std::optional<bool> GlutOptionTakesValue(std::string_view name) {
-  struct Option {
-    std::string_view name;
-    bool takes_value;
-  };
-  constexpr Option kOptions[] = {
-      {"-display", true}, {"-geometry", true}, {"-iconic", false}, {"-direct", false},
-      {"-indirect", false}, {"-sync", false}, {"-gldebug", false},
-  };
-  for (const Option& option : kOptions) {
-    if (name == option.name) return option.takes_value;
-  }
-  return std::nullopt;
-}
+namespace {
+CallListener listener = nullptr;
+}  // namespace
 
-std::optional<Size> ParseSize(std::string_view text, int largest_side) {
-  const auto x = text.find('x');
-  if (x == std::string_view::npos) return std::nullopt;
-  const auto width = ParseWhole(text.substr(0, x), 1, largest_side);
-  const auto height = ParseWhole(text.substr(x + 1), 1, largest_side);
-  if (!width || !height) return std::nullopt;
-  return Size{*width, *height};
-}
+void ListenToCalls(CallListener new_listener) { listener = new_listener; }
 
-std::optional<Size> ParseGeometrySize(std::string_view text, int largest_side) {
-  return ParseSize(text.substr(0, text.find_first_of("+-")), largest_side);
+void Heard(const char* name, std::initializer_list<long long> args) {
+  if (listener) listener(name, args);
 }
 
 }  // namespace glut_core

@@ -1,13 +1,14 @@
 // What every platform's GLUT shares: the window a program asks for, the callbacks it registers,
 // the Reshape before the first frame and after every resize, a turn of the main loop, the
-// elapsed-time clock's wrap and GLUT's own command-line options.
+// elapsed-time clock's wrap, and the reading of a whole number from a command line.
 //
 // A platform answers glutInit, glutCreateWindow, glutSwapBuffers and glutMainLoop with what is
 // its own (X, OSMesa, the canvas, the recorder) and calls in here for the rest. The other GLUT
 // calls the programs make (glutInitWindowSize, glutInitWindowPosition, glutInitDisplayMode,
 // glutDisplayFunc, glutReshapeFunc, glutPostRedisplay, glutGet) are answered once, in
-// glut_calls.cpp (library effets_glut_calls), for every platform but the trace platform, which
-// records each call before it passes it on. A platform defines ElapsedMilliseconds, its clock.
+// glut_calls.cpp (library effets_glut_calls), for every platform; the trace platform listens to
+// them (ListenToCalls) and records each before it is answered. A platform defines
+// ElapsedMilliseconds, its clock.
 //
 // The order of a loop's turn is GLUT's: the window's new size, if it has one, is shown first
 // (Reshape, which posts a redisplay), then Display runs if a redisplay is pending, the pending
@@ -17,6 +18,7 @@
 #include <GL/glut.h>
 
 #include <charconv>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 
@@ -70,11 +72,15 @@ long long ElapsedMilliseconds();
 // glutGet for the queries the programs may make; 0 for any other.
 int Get(GLenum query);
 
-// GLUT's own command-line options (X11): whether `name` is one and, if it is, whether a value
-// follows it. -geometry is one; -display another.
-std::optional<bool> GlutOptionTakesValue(std::string_view name);
+// Who hears each call that glut_calls.cpp answers, with its name and its whole-number arguments,
+// just before it is answered: the trace platform, which records it. No one by default; glutInit
+// does not change it.
+using CallListener = void (*)(const char* name, std::initializer_list<long long> args);
+void ListenToCalls(CallListener listener);
+void Heard(const char* name, std::initializer_list<long long> args = {});
 
-// A whole decimal number in [minimum, maximum], nothing before or after it.
+// A whole decimal number in [minimum, maximum], nothing before or after it: a value of the
+// off-screen and saver platforms' options.
 template <typename Number>
 std::optional<Number> ParseWhole(std::string_view text, Number minimum, Number maximum) {
   Number value{};
@@ -85,10 +91,5 @@ std::optional<Number> ParseWhole(std::string_view text, Number minimum, Number m
   }
   return value;
 }
-
-// "WxH" with both sides in 1..largest_side; a geometry (X11's "WxH+X+Y") may also place the
-// window, which is read past.
-std::optional<Size> ParseSize(std::string_view text, int largest_side);
-std::optional<Size> ParseGeometrySize(std::string_view text, int largest_side);
 
 }  // namespace glut_core

@@ -48,6 +48,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "glut_core/glut_core.h"
@@ -93,6 +94,15 @@ ParseResult ParseOptions(int* argc, char** argv);
 
 // The options, for -help: "usage: PROGRAM [OPTION...]" and a line or two on each.
 std::string Usage(const std::string& program);
+
+// GLUT's own command-line options (X11): whether `name` is one and, if it is, whether a value
+// follows it. -geometry is one; -display another.
+std::optional<bool> GlutOptionTakesValue(std::string_view name);
+
+// "WxH" with both sides in 1..largest_side; a geometry (X11's "WxH+X+Y") may also place the
+// window, which is read past.
+std::optional<Size> ParseSize(std::string_view text, int largest_side);
+std::optional<Size> ParseGeometrySize(std::string_view text, int largest_side);
 
 // After glutMainLoop has returned: draws `frames` more frames as the loop does (resizes and PNGs
 // aside), the clock stepping on from where the loop left it; returns when GL has finished them.

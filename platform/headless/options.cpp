@@ -43,6 +43,34 @@ bool TakesValue(std::string_view name) {
 
 }  // namespace
 
+std::optional<bool> GlutOptionTakesValue(std::string_view name) {
+  struct Option {
+    std::string_view name;
+    bool takes_value;
+  };
+  constexpr Option kOptions[] = {
+      {"-display", true}, {"-geometry", true}, {"-iconic", false}, {"-direct", false},
+      {"-indirect", false}, {"-sync", false}, {"-gldebug", false},
+  };
+  for (const Option& option : kOptions) {
+    if (name == option.name) return option.takes_value;
+  }
+  return std::nullopt;
+}
+
+std::optional<Size> ParseSize(std::string_view text, int largest_side) {
+  const auto x = text.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  const auto width = ParseWhole(text.substr(0, x), 1, largest_side);
+  const auto height = ParseWhole(text.substr(x + 1), 1, largest_side);
+  if (!width || !height) return std::nullopt;
+  return Size{*width, *height};
+}
+
+std::optional<Size> ParseGeometrySize(std::string_view text, int largest_side) {
+  return ParseSize(text.substr(0, text.find_first_of("+-")), largest_side);
+}
+
 ParseResult ParseOptions(int* argc, char** argv) {
   ParseResult result;
   Options& options = result.options;
@@ -62,7 +90,7 @@ ParseResult ParseOptions(int* argc, char** argv) {
 
     // GLUT's own options mean nothing without a window system, but -geometry's size.
     if (name != "-geometry") {
-      if (const std::optional<bool> takes_value = glut_core::GlutOptionTakesValue(name)) {
+      if (const std::optional<bool> takes_value = GlutOptionTakesValue(name)) {
         if (*takes_value && ++n >= *argc) return fail("option '" + std::string(name) + "' needs a value");
         continue;
       }
@@ -101,8 +129,8 @@ ParseResult ParseOptions(int* argc, char** argv) {
       if (!first) return bad_value();
       options.first_ms = *first;
     } else if (name == "-size" || name == "-geometry") {
-      const auto size = name == "-geometry" ? glut_core::ParseGeometrySize(value, kLargestSide)
-                                            : glut_core::ParseSize(value, kLargestSide);
+      const auto size = name == "-geometry" ? ParseGeometrySize(value, kLargestSide)
+                                            : ParseSize(value, kLargestSide);
       if (!size) return bad_value();
       options.size = *size;
     } else if (name == "-swap") {
@@ -121,7 +149,7 @@ ParseResult ParseOptions(int* argc, char** argv) {
       if (value.empty()) return bad_value();
       options.out_dir = std::string(value);
     } else if (name == "-resize-at") {
-      const auto resize = ParseAtFrame<Resize>(value, [](std::string_view size) { return glut_core::ParseSize(size, kLargestSide); });
+      const auto resize = ParseAtFrame<Resize>(value, [](std::string_view size) { return ParseSize(size, kLargestSide); });
       if (!resize) return bad_value();
       options.resizes.push_back(*resize);
     }

@@ -17,6 +17,10 @@
 //   -help           print the usage and exit
 //   -install, -mono, -visual ID   accepted and ignored, as the host may pass them
 //
+// GLUT's -geometry, the size and place of a window the program makes, is refused as any other
+// option a saver cannot honour: its window is the host's (the off-screen platform, which makes its
+// own, takes -geometry's size).
+//
 // With both -window-id and -root (as xscreensaver's settings start a preview), -window-id wins.
 // With neither, the window named by $XSCREENSAVER_WINDOW. A bad or unknown option, a window that
 // does not exist or no window at all ends the process with one line naming the fault and

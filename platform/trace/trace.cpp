@@ -303,16 +303,17 @@ Run RunProgram(ProgramMain main, int frames, std::vector<std::string> args) {
   return run;
 }
 
+// A turn of GLUT's loop, as every platform runs it (glut_core::RunFrame): a test that asks for a
+// frame the loop would not draw is told so.
 Calls Frame() {
-  void (*draw)() = glut_core::TheWindow().display;
-  if (!draw) throw std::logic_error("trace::Frame: no display function registered");
+  if (!glut_core::TheWindow().display) throw std::logic_error("trace::Frame: no display function registered");
   TakeLog();
-  draw();
+  if (!glut_core::RunFrame()) throw std::logic_error("trace::Frame: no redisplay is pending, so GLUT would draw nothing");
   return TakeLog();
 }
 
+// The program's Reshape, or, where it registered none, GLUT's own: the viewport set to the window.
 Calls Reshape(int width, int height) {
-  if (!glut_core::TheWindow().reshape) throw std::logic_error("trace::Reshape: no reshape function registered");
   SetBufferSize(width, height);
   TakeLog();
   glut_core::Show({width, height});
@@ -355,20 +356,28 @@ int BackBufferAge() { return trace::state().back_buffer_age; }
 
 // GLUT
 
-// Each call is recorded, then answered as every platform answers it (glut_core).
+// Each call is recorded, then answered as every platform answers it: the calls of
+// platform/glut_core/glut_calls.cpp are heard from there, and recorded before they are answered.
+
+namespace trace {
+namespace {
+
+void RecordGlutCall(const char* name, std::initializer_list<long long> args) {
+  if (!recording) return;
+  Call call;
+  call.name = name;
+  for (const long long arg : args) call.args.emplace_back(arg);
+  state().log.push_back(std::move(call));
+}
+
+const bool listening_to_glut = (glut_core::ListenToCalls(RecordGlutCall), true);
+
+}  // namespace
+}  // namespace trace
 
 void glutInit(int* argc, char** /*argv*/) {
   Record("glutInit", *argc);
   glut_core::Start();
-}
-void glutInitWindowSize(int width, int height) {
-  glut_core::TheWindow().requested = {width, height};
-  Record("glutInitWindowSize", width, height);
-}
-void glutInitWindowPosition(int x, int y) { Record("glutInitWindowPosition", x, y); }
-void glutInitDisplayMode(unsigned int mode) {
-  glut_core::TheWindow().display_mode = mode;
-  Record("glutInitDisplayMode", mode);
 }
 int glutCreateWindow(const char* title) {
   // The window has the size asked for, and as with a real context the viewport starts as the
@@ -383,30 +392,13 @@ int glutCreateWindow(const char* title) {
   if (trace::recording) trace::Keep("glutCreateWindow", {}, title);
   return 1;
 }
-void glutReshapeFunc(void (*callback)(int, int)) {
-  glut_core::TheWindow().reshape = callback;
-  Record("glutReshapeFunc");
-}
-void glutDisplayFunc(void (*callback)()) {
-  glut_core::TheWindow().display = callback;
-  Record("glutDisplayFunc");
-}
 void glutSwapBuffers() {
   trace::state().size_unsure = true;  // the window may be resized before the next frame
   Record("glutSwapBuffers");
 }
-void glutPostRedisplay() {
-  glut_core::TheWindow().redisplay_pending = true;
-  Record("glutPostRedisplay");
-}
 
 // The scripted clock: each reading in turn, as GLUT_ELAPSED_TIME is asked for.
 long long glut_core::ElapsedMilliseconds() { return trace::NextReading(); }
-
-int glutGet(GLenum query) {
-  Record("glutGet", query);
-  return glut_core::Get(query);
-}
 
 // Runs as GLUT's loop does for a while: the first Reshape, then the frames while each posts
 // the next, then returns.

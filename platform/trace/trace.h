@@ -173,7 +173,8 @@ using ProgramMain = int (*)(int, char**);
 // while a redisplay is pending, at most `frames` times, and returns.
 Run RunProgram(ProgramMain main, int frames, std::vector<std::string> args = {"effet"});
 
-// After RunProgram: one more frame, or a resize, with the calls it made.
+// After RunProgram: one more turn of GLUT's loop, which draws only while a redisplay is pending
+// (throws where none is), or a resize, with the calls it made.
 Calls Frame();
 Calls Reshape(int width, int height);
 

@@ -128,6 +128,42 @@ TEST(HeadlessOptions, GeometryGivesTheSizeAndIgnoresThePosition) {
   EXPECT_EQ(parsed.options.size->height, 480);
 }
 
+// GLUT's own X11 options, and whether each takes a value.
+TEST(HeadlessGlutOptions, KnowsGlutsOwnOptions) {
+  for (const char* name : {"-display", "-geometry"}) EXPECT_EQ(headless::GlutOptionTakesValue(name), true) << name;
+  for (const char* name : {"-iconic", "-direct", "-indirect", "-sync", "-gldebug"}) {
+    EXPECT_EQ(headless::GlutOptionTakesValue(name), false) << name;
+  }
+  for (const char* name : {"-frames", "--display", "display", "-Display", ""}) {
+    EXPECT_EQ(headless::GlutOptionTakesValue(name), std::nullopt) << name;
+  }
+}
+
+struct SizeText {
+  const char* text;
+  std::optional<headless::Size> size;       // read as a size
+  std::optional<headless::Size> geometry;  // read as a geometry
+};
+
+class HeadlessSizes : public testing::TestWithParam<SizeText> {};
+
+TEST_P(HeadlessSizes, ReadsWidthAndHeight) {
+  EXPECT_EQ(headless::ParseSize(GetParam().text, 8192), GetParam().size) << GetParam().text;
+  EXPECT_EQ(headless::ParseGeometrySize(GetParam().text, 8192), GetParam().geometry) << GetParam().text;
+}
+
+using headless::Size;
+INSTANTIATE_TEST_SUITE_P(
+    Texts, HeadlessSizes,
+    testing::Values(SizeText{"640x480", Size{640, 480}, Size{640, 480}},
+                    SizeText{"640x480+10+20", std::nullopt, Size{640, 480}},
+                    SizeText{"64x48-0-0", std::nullopt, Size{64, 48}},
+                    SizeText{"1x8192", Size{1, 8192}, Size{1, 8192}},
+                    SizeText{"0x10", std::nullopt, std::nullopt}, SizeText{"10x8193", std::nullopt, std::nullopt},
+                    SizeText{"640", std::nullopt, std::nullopt}, SizeText{"x480", std::nullopt, std::nullopt},
+                    SizeText{"640x", std::nullopt, std::nullopt}, SizeText{" 64x48", std::nullopt, std::nullopt},
+                    SizeText{"+10+20", std::nullopt, std::nullopt}));
+
 struct BadOption {
   std::vector<std::string> words;
   std::string message;

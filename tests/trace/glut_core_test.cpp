@@ -1,11 +1,10 @@
 // What every platform's GLUT shares, driven through the trace platform, which answers GLUT with
-// it: the Reshape before the first frame, the default viewport, the loop's order, the clock's
-// wrap and GLUT's own options.
+// it: the calls answered once for every platform, the Reshape before the first frame, the default
+// viewport, the loop's order and the clock's wrap.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +90,68 @@ TEST(GlutLoop, DrawsOnlyWhileEachFramePostsTheNext) {
   EXPECT_FALSE(glut_core::FramePending());
 }
 
+// The trace's own frame and resize are GLUT's turn of the loop and GLUT's resize, as every
+// platform runs them: a frame only while one is pending, its mark cleared before Draw; a resize
+// without a Reshape registered sets the viewport to the whole window.
+TEST(GlutLoop, TraceFrameDrawsOnlyWhatGlutWouldDraw) {
+  Tiny setup;
+  setup.frames_that_post = 2;
+  const trace::Run run = RunTiny(setup, 1);
+  ASSERT_EQ(run.frames, (std::vector<trace::Calls>{{Call{"glutPostRedisplay", {}}}})) << "the first frame posts";
+  EXPECT_EQ(trace::Frame(), trace::Calls{}) << "the second frame, which posts none";
+  EXPECT_FALSE(glut_core::FramePending());
+  EXPECT_THROW(trace::Frame(), std::logic_error) << "no redisplay is pending";
+  EXPECT_EQ(std::count(tiny.events.begin(), tiny.events.end(), "draw"), 2);
+  glutPostRedisplay();
+  EXPECT_EQ(trace::Frame(), trace::Calls{});
+  EXPECT_EQ(std::count(tiny.events.begin(), tiny.events.end(), "draw"), 3);
+}
+
+TEST(GlutLoop, TraceResizeWithoutAReshapeSetsTheViewportToTheWindow) {
+  Tiny setup;
+  setup.registers_reshape = false;
+  RunTiny(setup, 1);
+  EXPECT_EQ(trace::Reshape(20, 10), (trace::Calls{Call{"glViewport", {0, 0, 20, 10}}}));
+  EXPECT_TRUE(glut_core::FramePending());
+  EXPECT_EQ(glutGet(GLUT_WINDOW_WIDTH), 20);
+}
+
+// The calls glut_calls.cpp answers for every platform are recorded by the trace as it hears them,
+// with their arguments, in order with its own, and answered as the core answers them.
+int AllCallsMain(int argc, char** argv) {
+  glutInit(&argc, argv);
+  glutInitWindowSize(64, 48);
+  glutInitWindowPosition(5, 7);
+  glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB | GLUT_DEPTH);
+  glutCreateWindow("all");
+  glutDisplayFunc(TinyDraw);
+  glutReshapeFunc(TinyReshape);
+  glutGet(GLUT_INIT_WINDOW_WIDTH);
+  glutPostRedisplay();
+  glutMainLoop();
+  return 0;
+}
+
+TEST(GlutCalls, AreRecordedThenAnsweredByTheCore) {
+  trace::Reset();
+  tiny = {};
+  const trace::Run run = trace::RunProgram(AllCallsMain, 0);
+  Call create{"glutCreateWindow", {}};
+  create.text = "all";
+  EXPECT_EQ(run.start_up, (trace::Calls{Call{"glutInit", {1}}, Call{"glutInitWindowSize", {64, 48}},
+                                        Call{"glutInitWindowPosition", {5, 7}},
+                                        Call{"glutInitDisplayMode", {GLUT_DOUBLE | GLUT_RGB | GLUT_DEPTH}}, create,
+                                        Call{"glutDisplayFunc", {}}, Call{"glutReshapeFunc", {}},
+                                        Call{"glutGet", {GLUT_INIT_WINDOW_WIDTH}}, Call{"glutPostRedisplay", {}},
+                                        Call{"glutMainLoop", {}}}));
+  const glut_core::Window& window = glut_core::TheWindow();
+  EXPECT_EQ(window.requested, (glut_core::Size{64, 48}));
+  EXPECT_EQ(window.display_mode, unsigned(GLUT_DOUBLE | GLUT_RGB | GLUT_DEPTH));
+  EXPECT_EQ(window.display, TinyDraw);
+  EXPECT_EQ(window.reshape, TinyReshape);
+  EXPECT_EQ(glutGet(GLUT_INIT_WINDOW_WIDTH), 64);
+}
+
 // GLUT_ELAPSED_TIME is milliseconds modulo 2^32, read as an int.
 struct Reading {
   long long milliseconds;
@@ -117,41 +178,5 @@ TEST(GlutClock, GlutGetReadsThePlatformsClockWrapped) {
   EXPECT_EQ(glutGet(GLUT_ELAPSED_TIME), INT_MAX);
   EXPECT_EQ(glutGet(GLUT_ELAPSED_TIME), -7);
 }
-
-// GLUT's own X11 options, and whether each takes a value.
-TEST(GlutOptions, KnowsGlutsOwnOptions) {
-  for (const char* name : {"-display", "-geometry"}) EXPECT_EQ(glut_core::GlutOptionTakesValue(name), true) << name;
-  for (const char* name : {"-iconic", "-direct", "-indirect", "-sync", "-gldebug"}) {
-    EXPECT_EQ(glut_core::GlutOptionTakesValue(name), false) << name;
-  }
-  for (const char* name : {"-frames", "--display", "display", "-Display", ""}) {
-    EXPECT_EQ(glut_core::GlutOptionTakesValue(name), std::nullopt) << name;
-  }
-}
-
-struct SizeText {
-  const char* text;
-  std::optional<glut_core::Size> size;       // read as a size
-  std::optional<glut_core::Size> geometry;  // read as a geometry
-};
-
-class GlutSizes : public testing::TestWithParam<SizeText> {};
-
-TEST_P(GlutSizes, ReadsWidthAndHeight) {
-  EXPECT_EQ(glut_core::ParseSize(GetParam().text, 8192), GetParam().size) << GetParam().text;
-  EXPECT_EQ(glut_core::ParseGeometrySize(GetParam().text, 8192), GetParam().geometry) << GetParam().text;
-}
-
-using Size = glut_core::Size;
-INSTANTIATE_TEST_SUITE_P(
-    Texts, GlutSizes,
-    testing::Values(SizeText{"640x480", Size{640, 480}, Size{640, 480}},
-                    SizeText{"640x480+10+20", std::nullopt, Size{640, 480}},
-                    SizeText{"64x48-0-0", std::nullopt, Size{64, 48}},
-                    SizeText{"1x8192", Size{1, 8192}, Size{1, 8192}},
-                    SizeText{"0x10", std::nullopt, std::nullopt}, SizeText{"10x8193", std::nullopt, std::nullopt},
-                    SizeText{"640", std::nullopt, std::nullopt}, SizeText{"x480", std::nullopt, std::nullopt},
-                    SizeText{"640x", std::nullopt, std::nullopt}, SizeText{" 64x48", std::nullopt, std::nullopt},
-                    SizeText{"+10+20", std::nullopt, std::nullopt}));
 
 }  // namespace

@@ -58,6 +58,7 @@ void Draw() {
   for (const Spot& spot : effect_vertices) PictureDrawnAt(spot.x, spot.y, spot.z);
   KeepPicture();
   glutSwapBuffers();
+  glutPostRedisplay();  // the next frame, as the effects ask for it
 }
 
 void Reshape(int width, int height) { glViewport(0, 0, width, height); }
@@ -71,7 +72,8 @@ int TinyMain(int argc, char** argv) {
   return 0;
 }
 
-// The calls before the effect's own, and those after.
+// The calls before the effect's own, and those after up to the swap (the post of the next frame
+// follows it).
 trace::Calls Before(const trace::Calls& frame) {
   trace::Calls before;
   for (const trace::Call& call : frame) {
@@ -87,6 +89,7 @@ trace::Calls After(const trace::Calls& frame) {
   bool seen_effect = false;
   for (const trace::Call& call : frame) {
     if (seen_effect) after.push_back(call);
+    if (call.name == "glutSwapBuffers") break;
     seen_effect = seen_effect || call.name == "effect";
   }
   return after;
