@@ -271,6 +271,8 @@ TEST_F(OneSaver, BadOptionsEndWithOneLineAndStatusTwo) {
       {"no window at all", {}, "", "no window to draw into"},
       {"a malformed id from the screensaver", {}, "XSCREENSAVER_WINDOW=window", "in XSCREENSAVER_WINDOW"},
       {"an unknown option", {"-frames-per-second"}, "", "unknown option '-frames-per-second'"},
+      {"GLUT's -geometry, for a window the program makes", {"-root", "-geometry", "100x100+0+0"}, "",
+       "unknown option '-geometry'"},
       {"a malformed delay", {"-root", "-delay", "fast"}, "", "malformed delay 'fast'"},
       {"a negative delay", {"-root", "--delay", "-5"}, "", "malformed delay '-5'"},
       {"-delay without its time", {"-root", "-delay"}, "", "-delay needs a time"},
