@@ -17,7 +17,7 @@ import { launchBrowser } from '../../web/browsers.mjs';
 import { startServer } from '../../web/serve.mjs';
 import { compareImages, litGroups, missingDots } from './image_compare.mjs';
 import {
-  collectErrors, fewestLitCells, loadCeiling, mesaStill, msPerFrame, readPicture, runCeiling, runToStop, stillFrames, tolerance,
+  collectErrors, desktopScreen, fewestLitCells, loadCeiling, mesaStill, msPerFrame, readPicture, runCeiling, runToStop, stillFrames, tolerance,
 } from './page_tools.mjs';
 
 function readArguments(argv) {
@@ -84,6 +84,7 @@ function checkEffect(name) {
     mesaRun = mesaStill(bin, name, frames, work);
     mesaRun.catch(() => {});  // awaited by the test that needs it
     page = await browser.newPage();
+    await page.setViewport(desktopScreen);
     collectErrors(page, consoleErrors);
     // The frames the page shows, as its own animation frames see them: a record that does not
     // depend on when the test looks.
@@ -154,6 +155,7 @@ function checkEffect(name) {
   if (name === 'effet_nc1') {
     test(`every dot drawn since the first frame is still there at frame ${standingDotsFrame}`, async () => {
       const dotsPage = await browser.newPage();
+      await dotsPage.setViewport(desktopScreen);
       try {
         collectErrors(dotsPage, consoleErrors);
         const mesaRun = mesaStill(bin, name, standingDotsFrame, work);

@@ -12,6 +12,11 @@ const execFileAsync = promisify(execFile);
 // Both renderers run the program on this fixed clock.
 export const msPerFrame = 16;
 
+// The screen on which a page's picture is compared with Mesa's: a desktop's, where every window
+// fits whole at one device pixel to a CSS pixel, so that the page draws at the window's size (a
+// smaller screen shrinks the picture to fit it).
+export const desktopScreen = { width: 1280, height: 800, deviceScaleFactor: 1 };
+
 // Generous ceilings that only a hung page reaches; the checks wait for events, not for time.
 export const loadCeiling = 120_000;
 export const runCeiling = 300_000;

@@ -21,7 +21,7 @@ import { promisify } from 'node:util';
 import { launchBrowser } from '../../web/browsers.mjs';
 import { startServer } from '../../web/serve.mjs';
 import { comparePixels } from './image_compare.mjs';
-import { collectErrors, loadCeiling, msPerFrame, readPicture, runCeiling, stillFrames } from './page_tools.mjs';
+import { collectErrors, desktopScreen, loadCeiling, msPerFrame, readPicture, runCeiling, stillFrames } from './page_tools.mjs';
 
 const execFileAsync = promisify(execFile);
 
@@ -131,6 +131,7 @@ async function main() {
     for (const name of names) {
       const mesa = await mesaFrames(options.bin, name, options.frames, work);
       const page = await browser.newPage();
+      await page.setViewport(desktopScreen);
       const shares = [];
       await stopAtEach(page, `${url}${name}.html`, options.frames, async (frame) => {
         const picture = await readPicture(page);

@@ -11,7 +11,7 @@ import { after, before, describe, test } from 'node:test';
 import { launchBrowser } from '../../web/browsers.mjs';
 import { startServer } from '../../web/serve.mjs';
 import { comparePixels } from './image_compare.mjs';
-import { readPicture } from './page_tools.mjs';
+import { desktopScreen, readPicture } from './page_tools.mjs';
 import { mesaFrames, stopAtEach, sweepRule, sweepTargets, withinShare } from './sweep.mjs';
 
 // Four frames a quarter of the way apart over the first 600 (ten seconds on the 16 ms clock).
@@ -77,6 +77,7 @@ describe(`every effect at frames ${frames.join(', ')} in ${engine}`, { concurren
       const mesa = mesaFrames(bin, name, frames, work);
       mesa.catch(() => {});  // awaited below
       const page = await browser.newPage();
+      await page.setViewport(desktopScreen);
       const beyond = [];
       try {
         await stopAtEach(page, `${siteUrl}${name}.html`, frames, async (frame) => {
