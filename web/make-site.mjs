@@ -280,8 +280,8 @@ function galleryPage(effects) {
 <header>
   <h1>effets</h1>
   <p>Twenty-four small OpenGL 1.1 effects, live in the page: the same C++ sources as the
-  desktop programs, compiled to WebAssembly and drawn with WebGL. Point at a picture (or tap it)
-  to start it; open an effect for its own page at its window's size.</p>
+  desktop programs, compiled to WebAssembly and drawn with WebGL. Point at a picture, tap it or
+  reach it with Tab to start it; a click, a second tap or Enter opens the effect's own page.</p>
   <p class="gallery-notice" id="notice" role="status" hidden></p>
 </header>
 <main>

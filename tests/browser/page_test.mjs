@@ -512,10 +512,12 @@ const phoneOnItsSide = { width: 844, height: 390, deviceScaleFactor: 3, isMobile
 
 // The picture's shown width in CSS pixels, as effets.css lays it out: the window's width, shrunk
 // to the page (less 1rem of margin each side on a screen up to 30rem wide, 1.5rem otherwise) and
-// to the screen's height less 2rem.
+// to the screen's height less 2rem; on a phone on its side (wider than high, at most 30rem
+// high), beside the text, to the height less 5rem, which leaves room for the header above.
 function shownWidth([width, height], viewport) {
   const margins = viewport.width <= 480 ? 32 : 48;
-  return Math.min(width, viewport.width - margins, ((viewport.height - 32) * width) / height);
+  const onItsSide = viewport.width > viewport.height && viewport.height <= 480;
+  return Math.min(width, viewport.width - margins, ((viewport.height - (onItsSide ? 80 : 32)) * width) / height);
 }
 
 describe(`the layout, in ${engine}`, { concurrency: 1 }, () => {
@@ -580,19 +582,18 @@ describe(`the layout, in ${engine}`, { concurrency: 1 }, () => {
     }
   }
 
-  // A phone held upright and on its side: the picture fits the screen whole, and its drawing
-  // buffer is its shown size times the pixel ratio, which the program reshaped to.
+  // A phone held upright and on its side: the whole picture is on the screen as the page opens,
+  // and its drawing buffer is its shown size times the pixel ratio, which the program reshaped to.
   for (const [held, viewport] of [['upright', phoneUpright], ['on its side', phoneOnItsSide]]) {
     for (const [name, windowSize] of Object.entries(windows)) {
-      test(`${name} on a phone held ${held} fits the screen and is drawn at its pixel ratio`, async () => {
+      test(`${name} on a phone held ${held} is seen whole as the page opens, drawn at its pixel ratio`, async () => {
         const page = await browser.newPage();
         try {
           collectErrors(page, errors);
           await page.setViewport(viewport);
           await runToStop(page, `${siteUrl}${name}.html?ms=${msPerFrame}&stop=${frame}`);
-          await page.$eval('#canvas', (canvas) => canvas.scrollIntoView({ block: 'nearest' }));
           const seen = await page.evaluate(() => {
-            const box = canvas.getBoundingClientRect();
+            const box = canvas.getBoundingClientRect();  // the page as it opened: not scrolled
             return {
               box: { left: box.left, top: box.top, right: box.right, bottom: box.bottom, width: box.width, height: box.height },
               ratio: devicePixelRatio, screen: [innerWidth, innerHeight],
