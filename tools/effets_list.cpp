@@ -2,10 +2,10 @@
 // the effect, tab-separated, for the front door and the gallery. With --pages: those and the
 // window's width and height, for the web pages, laid out at the window's size before the program
 // runs. With --still-frames: name and the frame that shows the effect, for the gallery's stills
-// and the browser tests. With
-// --xscreensaver: name, saver form, the saver's line in ~/.xscreensaver, the processor time a
-// frame takes without a graphics card in ms ("-" where it was not measured) and whether that
-// makes it slow (1 or 0), for its manual pages and description.
+// and the browser tests. With --xscreensaver: name, saver form, the saver's line in
+// ~/.xscreensaver, the processor time a frame takes without a graphics card in ms ("-" where it
+// was not measured) and whether that makes it slow (1 or 0), for its manual pages and
+// description.
 #include <cstdio>
 #include <cstring>
 #include <string>
