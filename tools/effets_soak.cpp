@@ -24,7 +24,7 @@
 
 namespace {
 
-using namespace window_test;
+using namespace x_session;
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 using Minutes = std::chrono::duration<double, std::ratio<60>>;

@@ -28,7 +28,7 @@
 
 namespace {
 
-using namespace window_test;
+using namespace x_session;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using std::chrono::seconds;

@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace window_test {
+namespace x_session {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -326,4 +326,4 @@ void RequestClose(Display* display, Window window) {
 
 void Sleep(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
 
-}  // namespace window_test
+}  // namespace x_session

@@ -1,5 +1,6 @@
-// A private X server and the programs started on it, for tests of the real programs in real
-// windows. Everything started here is stopped here, also when a test fails.
+// A private X server and the programs started on it: the real programs in real windows, for
+// the window and desktop tests, the soak and the window bench. Everything started here is
+// stopped here, also when a test fails.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace window_test {
+namespace x_session {
 
 // How long anything here waits for an event (a server ready, a window shown, a frame drawn, a
 // program ended) before taking it as hung: far beyond what a loaded machine needs, so that no
@@ -113,4 +114,4 @@ void RequestClose(Display* display, Window window);
 
 void Sleep(std::chrono::milliseconds time);
 
-}  // namespace window_test
+}  // namespace x_session

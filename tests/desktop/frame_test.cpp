@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace window_test;
+using namespace x_session;
 using Clock = std::chrono::steady_clock;
 
 // A temporary file's path, removed at the end.

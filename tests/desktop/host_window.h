@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-namespace window_test {
+namespace x_session {
 
 inline std::string Hex(Window window) {
   char text[32];
@@ -41,4 +41,4 @@ class HostWindow {
   Window window_ = 0;
 };
 
-}  // namespace window_test
+}  // namespace x_session

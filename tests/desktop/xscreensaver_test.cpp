@@ -33,7 +33,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace window_test;
+using namespace x_session;
 using Clock = std::chrono::steady_clock;
 
 std::string ReadFile(const fs::path& path) {

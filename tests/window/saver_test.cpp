@@ -22,7 +22,7 @@
 
 namespace {
 
-using namespace window_test;
+using namespace x_session;
 
 // The windows directly under the root, in stacking order.
 std::vector<Window> TopLevelWindows(Display* display) {

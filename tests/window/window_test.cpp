@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace window_test;
+using namespace x_session;
 
 std::vector<std::string> BuiltPrograms() { return {std::begin(kBuiltPrograms), std::end(kBuiltPrograms)}; }
 
