@@ -276,9 +276,19 @@ class UnderXscreensaver : public testing::Test {
     EXPECT_EQ(line.find("abnormally"), std::string::npos) << line;
   }
 
+  // The hack's picture, once it spreads across the middle of its screen-wide window.
+  static std::optional<Picture> WaitForPictureAcrossTheMiddle(Display* display, Window window) {
+    const int width = WidthOfScreen(DefaultScreenOfDisplay(display));
+    return WaitForPicture(display, window, [&](const Picture& p) {
+      return p.FirstLitColumn() >= 0 && p.FirstLitColumn() < width / 2 && p.LastLitColumn() > width / 2;
+    });
+  }
+
   // Selects every built program's hack by its title, in turn: each must start, `check` looks at
-  // it, and the one before it must end by SIGTERM. Deactivating then leaves none running, and
-  // the daemon never saw one end abnormally.
+  // it, and the one before it must end by SIGTERM. Each is left to draw before the next is
+  // chosen, as a person's saver runs for minutes: one stopped before it has found its window
+  // rightly says it has none. Deactivating then leaves none running, and the daemon never saw
+  // one end abnormally.
   static void SelectEachInTurn(const std::function<void(const Launched&)>& check) {
     std::optional<Launched> previous;
     for (const char* program : kBuiltPrograms) {
@@ -289,6 +299,7 @@ class UnderXscreensaver : public testing::Test {
       if (previous) ExpectEndedBySigterm(*previous);
       check(*launched);
       if (HasFatalFailure()) return;
+      ASSERT_TRUE(WaitForPictureAcrossTheMiddle(x->display(), launched->window)) << "no picture across the middle of the screen";
       previous = launched;
     }
     ASSERT_EQ(Command({"-deactivate"}), 0);
@@ -331,9 +342,7 @@ TEST_F(UnderXscreensaver, EffetsSaversAddsEachEffectWhichTheDaemonStartsByItsTit
     const Rect rect = Geometry(display, launched.window);
     EXPECT_EQ(rect.width, screen.width);
     EXPECT_EQ(rect.height, screen.height);
-    const std::optional<Picture> spread = WaitForPicture(display, launched.window, [&](const Picture& p) {
-      return p.FirstLitColumn() >= 0 && p.FirstLitColumn() < screen.width / 2 && p.LastLitColumn() > screen.width / 2;
-    });
+    const std::optional<Picture> spread = WaitForPictureAcrossTheMiddle(display, launched.window);
     ASSERT_TRUE(spread) << "no picture across the middle of the screen";
     EXPECT_TRUE(WaitForNewFrame(display, launched.window, *spread)) << "the picture never changed";
   });
