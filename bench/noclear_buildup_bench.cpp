@@ -39,7 +39,7 @@ void DotFrames(benchmark::State& state, const char* swap) {
   for (auto _ : state) {
     RestorePicture();
     glPointSize(3);
-    PictureDrawnAt(0, 0, 0);
+    NoteVertex(0, 0, 0);
     KeepPicture();
     glFinish();
     state.PauseTiming();  // the swap is the platform's own cost, copying or exchanging in memory

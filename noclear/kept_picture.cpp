@@ -309,7 +309,7 @@ void RestorePicture() {
   StartNoting();
 }
 
-void PictureDrawnAt(float x, float y, float z) {
+void NoteVertex(float x, float y, float z) {
   // Object coordinates to clip coordinates, under the matrices the frame began with.
   float eye[4], clip[4];
   const float object[4] = {x, y, z, 1};
@@ -337,7 +337,7 @@ void PictureDrawnAt(float x, float y, float z) {
 
 void SendAndNoteVertex(float x, float y, float z) {
   glVertex3f(x, y, z);
-  PictureDrawnAt(x, y, z);
+  NoteVertex(x, y, z);
 }
 
 void KeepPicture() {

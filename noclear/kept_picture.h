@@ -63,13 +63,13 @@ constexpr int kKeptPictureFringe = 2;
 // picture-sized blocks (TuneHeapForPictures in kept_picture.cpp).
 void RestorePicture();
 
-// glVertex3f(x, y, z), noted as PictureDrawnAt notes it: the one call a no-clear effect sends
-// its vertices with, so that what it draws and what the kept picture reads back cannot differ.
+// glVertex3f(x, y, z), then NoteVertex(x, y, z): the one call a no-clear effect sends its
+// vertices with, so that what it draws and what the kept picture reads back cannot differ.
 void SendAndNoteVertex(float x, float y, float z);
 
 // Notes that the frame sent a vertex at (x, y, z), under the matrices it began with, without
 // sending one.
-void PictureDrawnAt(float x, float y, float z);
+void NoteVertex(float x, float y, float z);
 
 // Reads back, from the buffer the frame was drawn into (never the front buffer), the box the
 // frame drew in, to be laid down again when needed; notes the pixels this frame changed for the

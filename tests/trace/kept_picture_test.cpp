@@ -55,7 +55,7 @@ void Draw() {
   RestorePicture();
   trace::Mark("effect");
   glPointSize(effect_point_size);
-  for (const Spot& spot : effect_vertices) PictureDrawnAt(spot.x, spot.y, spot.z);
+  for (const Spot& spot : effect_vertices) NoteVertex(spot.x, spot.y, spot.z);
   KeepPicture();
   glutSwapBuffers();
   glutPostRedisplay();  // the next frame, as the effects ask for it
