@@ -268,7 +268,7 @@ function galleryPage(effects) {
       <span class="picture"><picture><source type="image/webp" srcset="${html(stillSourceSet(effect.name))}" sizes="${stillShownSize}"><img src="gallery/${html(effect.name)}.png" alt="${html(effect.title)}" width="300" height="300" loading="lazy"></picture></span>
       <span class="title">${html(effect.title)}</span>
       <span class="summary">${html(effect.summary)}</span>${effect.flashes ? `
-      <span class="flash-warning">${flashWarning}: click to start it.</span>` : ''}
+      <span class="flash-warning">${flashWarning}: it starts only on a click, a tap or Enter.</span>` : ''}
     </a>
   </li>`,
     )

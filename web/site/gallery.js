@@ -33,7 +33,7 @@
       'Each effect\'s page shows its source.');
     return;
   }
-  if (reducedMotion) say('Your system asks for reduced motion: click a picture to start its effect.');
+  if (reducedMotion) say('Your system asks for reduced motion: click or tap a picture, or press Enter on it, to start its effect.');
 
   function stop() {
     if (!live) return;
